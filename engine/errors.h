@@ -1,0 +1,50 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// One exception type per message the program can show. what() is the message exactly as the
+// error box shows it, before the box appends its full stop.
+
+class EEngineError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A world coordinate too large (or not a number) to round for the screen.
+class EInvalidOp : public EEngineError
+{
+public:
+    EInvalidOp()
+        : EEngineError("Invalid floating point operation")
+    { }
+};
+
+// A value beyond the range of a 64-bit float.
+class EOverflow : public EEngineError
+{
+public:
+    EOverflow()
+        : EEngineError("Floating point overflow")
+    { }
+};
+
+// A text that is not a number; carries the text as it was converted.
+class EFloatConvertError : public EEngineError
+{
+public:
+    explicit EFloatConvertError(std::string_view text)
+        : EEngineError("'" + std::string(text) + "' is not a valid floating point value")
+    { }
+};
+
+// A point-file header that is not an integer. The reader catches it itself, so no box shows it.
+class EIntConvertError : public EEngineError
+{
+public:
+    explicit EIntConvertError(std::string_view text)
+        : EEngineError("'" + std::string(text) + "' is not a valid integer value")
+    { }
+};

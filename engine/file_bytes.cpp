@@ -1,0 +1,152 @@
+#include "file_bytes.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The mappings being read on this thread. The kernel sends the SIGBUS of a memory access to
+// the thread that made it, so the handler needs only this thread's list. The list head is
+// written before any mapped byte is read, so the handler never makes the variable's first
+// access (which, in a shared library, could allocate).
+thread_local TFileBytes::TGuard *tGuards = nullptr;
+
+struct sigaction gPrevious
+{
+};
+std::size_t gPageSize = 4096;
+
+// A SIGBUS that is not ours goes where it would have gone without us.
+void PassOn(int sig, siginfo_t *info, void *context)
+{
+    const auto handler = gPrevious.sa_handler;
+    if (handler != SIG_DFL && handler != SIG_IGN) {
+        if (gPrevious.sa_flags & SA_SIGINFO)
+            gPrevious.sa_sigaction(sig, info, context);
+        else
+            handler(sig);
+        return;
+    }
+    // Reinstate the default (or ignoring) action: a fault then recurs on return and meets it; a
+    // signal sent by a process is raised again and delivered when this handler returns.
+    ::sigaction(SIGBUS, &gPrevious, nullptr);
+    if (info->si_code <= 0 && handler == SIG_DFL)
+        ::raise(sig);
+}
+
+// A page of a mapped file past the file's current end faults. Zero pages mapped over the rest
+// of the mapping let the access complete; the reader sees NUL bytes, which no line may hold.
+void OnBusError(int sig, siginfo_t *info, void *context)
+{
+    const int savedErrno = errno;
+    if (info->si_code > 0) {
+        char *const at = static_cast<char *>(info->si_addr);
+        for (TFileBytes::TGuard *g = tGuards; g; g = g->Outer) {
+            if (at < g->Begin || at >= g->Begin + g->Span)
+                continue;
+            const std::size_t offset = static_cast<std::size_t>(at - g->Begin) & ~(gPageSize - 1);
+            void *const zeros = ::mmap(g->Begin + offset, g->Span - offset, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            if (zeros != MAP_FAILED) {
+                g->Faulted = 1;
+                errno = savedErrno;
+                return;
+            }
+            break;
+        }
+    }
+    errno = savedErrno;
+    PassOn(sig, info, context);
+}
+
+void InstallBusErrorHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gPageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action
+        {
+        };
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        // The previous action is taken first so that it is known before ours can run.
+        ::sigaction(SIGBUS, nullptr, &gPrevious);
+        ::sigaction(SIGBUS, &action, nullptr);
+    });
+}
+
+class TDescriptor
+{
+public:
+    explicit TDescriptor(int fd)
+        : Fd(fd)
+    { }
+    ~TDescriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+    int Fd;
+};
+
+} // namespace
+
+TFileBytes::TFileBytes(const std::filesystem::path &path)
+{
+    // Non-blocking, so that a FIFO without a writer cannot hold the open up; only a regular
+    // file is read at all, so the flag never changes how its bytes are read.
+    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    if (::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return;
+    if (info.st_size == 0) {
+        Open = true; // mmap refuses a zero length; there is nothing to map
+        return;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX)
+        return;
+
+    InstallBusErrorHandler();
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void *const data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Fd, 0);
+    if (data == MAP_FAILED)
+        return;
+    Data = static_cast<const char *>(data);
+    Size = size;
+    Guard.Begin = static_cast<char *>(data);
+    Guard.Span = (size + gPageSize - 1) & ~(gPageSize - 1);
+    Guard.Outer = tGuards;
+    tGuards = &Guard;
+    ::madvise(data, size, MADV_SEQUENTIAL);
+    Open = true;
+
+    if (AfterMapHook)
+        AfterMapHook();
+}
+
+TFileBytes::~TFileBytes()
+{
+    if (!Data)
+        return;
+    for (TGuard **link = &tGuards; *link; link = &(*link)->Outer) {
+        if (*link == &Guard) {
+            *link = Guard.Outer;
+            break;
+        }
+    }
+    ::munmap(Guard.Begin, Guard.Span);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "matrix.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+class QImage;
+
+// A world point: x to the right, y upwards, one unit per pixel of the surface.
+struct TRealPoint
+{
+    double X = 0;
+    double Y = 0;
+    friend bool operator==(const TRealPoint &, const TRealPoint &) = default;
+};
+static_assert(sizeof(TRealPoint) == 16);
+
+// A figure, in drawing order. Owned by value: a copy is independent.
+using TRealPix = std::vector<TRealPoint>;
+
+// A pixel position on the surface: x to the right, y downwards, (0, 0) at the top-left corner.
+struct TScreenPoint
+{
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TScreenPoint &, const TScreenPoint &) = default;
+};
+static_assert(sizeof(TScreenPoint) == 8);
+
+using TScreenPix = std::vector<TScreenPoint>;
+
+// The figure, where its world origin sits on the surface, and its last projection.
+// Invariant whenever a projection, a transform or a drawing runs:
+// Count == Points.size() == ScreenPoints.size().
+class TCustomGraphProgesor
+{
+public:
+    TRealPix Points;
+    TScreenPix ScreenPoints;
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    int32_t Count = 0;
+    int32_t Weight = 1; // homogeneous coordinate of every point; never changed
+
+    TCustomGraphProgesor() = default;
+    TCustomGraphProgesor(const TCustomGraphProgesor &) = default;
+    TCustomGraphProgesor &operator=(const TCustomGraphProgesor &) = default;
+    virtual ~TCustomGraphProgesor() = default;
+
+    // Each transform acts about the world origin; a centre whose two coordinates are both
+    // non-zero makes it act about that centre instead.
+    virtual void Translate(double dx, double dy, int32_t cx = 0, int32_t cy = 0) = 0;
+    virtual void Reflect(int32_t kind, int32_t cx = 0, int32_t cy = 0) = 0;
+    virtual void Scale(double sx, double sy, int32_t cx = 0, int32_t cy = 0) = 0;
+    virtual void Rotate(double a, int32_t cx = 0, int32_t cy = 0) = 0;
+    virtual void Draw(QImage &surface, bool clear) = 0;
+
+    // Replaces the figure with a copy of points; Count and ScreenPoints follow its length.
+    void AssignPoints(const TRealPix &points);
+
+    // ScreenPoints from Points and the origin: x + OriginX, OriginY - y, each coordinate
+    // rounded half to even as a 64-bit integer whose low 32 bits are kept (so it wraps).
+    // Throws EInvalidOp, at the first coordinate that does not round into 64 bits.
+    void Project();
+
+    // Replaces the figure with the point file at path. Never throws: a file that cannot be
+    // read, or is not a valid point file, leaves an empty or partly read figure.
+    void LoadFromFile(const std::filesystem::path &path);
+};
+
+class T2DGraphProgesor : public TCustomGraphProgesor
+{
+public:
+    TMatrix3 Matrix {}; // the latest transform's matrix; all zero until the first
+
+    explicit T2DGraphProgesor(int count = 0);
+
+    void Translate(double dx, double dy, int32_t cx = 0, int32_t cy = 0) override;
+    void Reflect(int32_t kind, int32_t cx = 0, int32_t cy = 0) override;
+    void Scale(double sx, double sy, int32_t cx = 0, int32_t cy = 0) override;
+    void Rotate(double a, int32_t cx = 0, int32_t cy = 0) override;
+    void Draw(QImage &surface, bool clear) override;
+
+    // Rewrites point i with M; nothing for an index outside the figure.
+    void TransformPoint(int32_t i, TMatrix3 M);
+    // Every point with Matrix, all or nothing: throws EOverflow, changing no point, when a
+    // result would leave the 64-bit float range.
+    void ApplyMatrix();
+
+private:
+    void Apply(const TMatrix3 &m, int32_t cx, int32_t cy);
+};

@@ -1,0 +1,91 @@
+#include "matrix.h"
+
+#include <cmath>
+
+void ClearMatrix(TMatrix3 &m)
+{
+    for (auto &row : m)
+        row.fill(0.0);
+    m[2][2] = 1.0;
+}
+
+TMatrix3 TranslationMatrix(double dx, double dy)
+{
+    TMatrix3 m;
+    ClearMatrix(m);
+    m[0][0] = 1.0;
+    m[1][1] = 1.0;
+    m[2][0] = dx;
+    m[2][1] = dy;
+    return m;
+}
+
+TMatrix3 ScaleMatrix(double sx, double sy)
+{
+    TMatrix3 m;
+    ClearMatrix(m);
+    m[0][0] = sx;
+    m[1][1] = sy;
+    return m;
+}
+
+TMatrix3 RotationMatrix(double a)
+{
+    // 2^63 is where the x87 stops reducing an angle. From there on, and for infinity and NaN
+    // (which cosl would turn into NaN), both are 0: the rotation collapses the figure onto the
+    // origin instead of filling it with NaN.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    const long double la = a;
+    long double c = 0;
+    long double s = 0;
+    if (std::fabs(la) < kLimit) {
+        c = std::cos(la);
+        s = std::sin(la);
+    }
+    TMatrix3 m;
+    ClearMatrix(m);
+    m[0][0] = static_cast<double>(c);
+    m[0][1] = static_cast<double>(s);
+    m[1][0] = static_cast<double>(-s);
+    m[1][1] = static_cast<double>(c);
+    return m;
+}
+
+TMatrix3 ReflectionMatrix(int32_t kind)
+{
+    TMatrix3 m;
+    ClearMatrix(m);
+    switch (kind) {
+    case 0:
+        m[0][0] = -1.0;
+        m[1][1] = 1.0;
+        break;
+    case 1:
+        m[0][0] = 1.0;
+        m[1][1] = -1.0;
+        break;
+    case 2:
+        m[0][0] = -1.0;
+        m[1][1] = -1.0;
+        break;
+    default:
+        m[0][0] = 1.0;
+        m[1][1] = 1.0;
+        break;
+    }
+    return m;
+}
+
+TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b)
+{
+    TMatrix3 r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            long double sum = static_cast<long double>(a[i][0]) * b[0][j];
+            sum += static_cast<long double>(a[i][1]) * b[1][j];
+            sum += static_cast<long double>(a[i][2]) * b[2][j];
+            r[i][j] = static_cast<double>(sum);
+        }
+    }
+    return r;
+}

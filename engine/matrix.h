@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A homogeneous 3x3 matrix, row-vector convention: the point (X, Y) with weight W is the row
+// [X Y W] and maps to [X Y W] * M, so m[2][0] and m[2][1] carry the translation and the third
+// column is never read when points are transformed.
+using TMatrix3 = std::array<std::array<double, 3>, 3>;
+
+// All zero, then m22 = 1. Not the identity: the builders set the diagonal.
+void ClearMatrix(TMatrix3 &m);
+
+TMatrix3 TranslationMatrix(double dx, double dy);
+TMatrix3 ScaleMatrix(double sx, double sy);
+// cos and sin in extended precision, once; both 0 for |a| >= 2^63.
+TMatrix3 RotationMatrix(double a);
+// 0: mirror in the Y axis, 1: in the X axis, 2: through the origin, any other: identity.
+TMatrix3 ReflectionMatrix(int32_t kind);
+
+// a * b, each entry summed in extended precision.
+TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b);

@@ -1,0 +1,222 @@
+#include "memory_budget.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
+
+// A kernel-made text file, whole. These are small; a runaway one is cut rather than held.
+std::string ReadText(const std::string &path)
+{
+    constexpr std::size_t kLimit = 1 << 20;
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    while (text.size() < kLimit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool ToNumber(std::string_view s, std::uint64_t &value)
+{
+    s = Trim(s);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::vector<std::string_view> Split(std::string_view s, char sep)
+{
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = s.find(sep);
+        parts.push_back(s.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        s.remove_prefix(at + 1);
+    }
+}
+
+// mountinfo writes a space, tab, newline or backslash in a path as \ooo.
+std::string Unescape(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto octal = [&](std::size_t k) { return s[k] >= '0' && s[k] <= '7'; };
+        if (s[i] == '\\' && i + 3 < s.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>(
+                (s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::uint64_t MemAvailable()
+{
+    const std::string info = ReadText("/proc/meminfo");
+    for (std::string_view line : Split(info, '\n')) {
+        constexpr std::string_view key = "MemAvailable:";
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line.remove_prefix(key.size());
+        line = Trim(line);
+        const std::size_t unit = line.find(' ');
+        std::uint64_t kib = 0;
+        if (ToNumber(line.substr(0, unit), kib) && kib <= kUnknown / 1024)
+            return kib * 1024;
+        return kUnknown;
+    }
+    return kUnknown;
+}
+
+struct TCgroupFiles
+{
+    bool v2;
+    const char *limit;
+    const char *usage;
+};
+
+// The room under the limits of the process's cgroup and of its ancestors, in one hierarchy.
+std::uint64_t CgroupRoom(
+    const TCgroupFiles &files, const std::string &membership, const std::string &mounts)
+{
+    // This process's path in the hierarchy: "0::/path" for v2, "n:...,memory,...:/path" for v1.
+    std::string_view cgroupPath;
+    bool member = false;
+    for (std::string_view line : Split(membership, '\n')) {
+        const std::size_t first = line.find(':');
+        const std::size_t second
+            = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos)
+            continue;
+        const std::string_view id = line.substr(0, first);
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        bool match = false;
+        if (files.v2) {
+            match = id == "0" && controllers.empty();
+        } else {
+            for (std::string_view c : Split(controllers, ','))
+                match = match || c == "memory";
+        }
+        if (match) {
+            cgroupPath = line.substr(second + 1);
+            member = true;
+            break;
+        }
+    }
+    if (!member)
+        return kUnknown;
+
+    // Where that hierarchy is mounted, and which of its cgroups the mount shows as its root.
+    std::string mountPoint;
+    std::string mountRoot;
+    for (std::string_view line : Split(mounts, '\n')) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos)
+            continue;
+        const std::vector<std::string_view> left = Split(line.substr(0, dash), ' ');
+        const std::vector<std::string_view> right = Split(line.substr(dash + 3), ' ');
+        if (left.size() < 5 || right.size() < 3)
+            continue;
+        bool match = false;
+        if (files.v2) {
+            match = right[0] == "cgroup2";
+        } else if (right[0] == "cgroup") {
+            for (std::string_view option : Split(right[2], ','))
+                match = match || option == "memory";
+        }
+        if (match) {
+            mountRoot = Unescape(left[3]);
+            mountPoint = Unescape(left[4]);
+            break;
+        }
+    }
+    if (mountPoint.empty())
+        return kUnknown;
+
+    // Inside a cgroup namespace the path may not lie under the mount's root; the mount itself is
+    // then the nearest cgroup that can be read.
+    std::string dir = mountPoint;
+    if (cgroupPath.substr(0, mountRoot.size()) == mountRoot) {
+        std::string_view below = cgroupPath.substr(mountRoot.size());
+        while (!below.empty() && below.front() == '/')
+            below.remove_prefix(1);
+        if (!below.empty())
+            dir += '/' + std::string(below);
+    }
+
+    std::uint64_t room = kUnknown;
+    for (;;) {
+        std::uint64_t limit = 0;
+        std::uint64_t usage = 0;
+        // v2 writes "max" for no limit, which does not convert and so counts as none.
+        if (ToNumber(ReadText(dir + '/' + files.limit), limit)
+            && ToNumber(ReadText(dir + '/' + files.usage), usage))
+            room = std::min(room, limit > usage ? limit - usage : 0);
+        if (dir.size() <= mountPoint.size())
+            break;
+        dir.erase(dir.rfind('/'));
+    }
+    return room;
+}
+
+std::uint64_t AddressSpaceRoom()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kUnknown;
+    const std::string statm = ReadText("/proc/self/statm");
+    std::uint64_t pages = 0;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || !ToNumber(statm.substr(0, statm.find(' ')), pages))
+        return kUnknown;
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(pageSize);
+    const std::uint64_t cap = limit.rlim_cur;
+    return cap > used ? cap - used : 0;
+}
+
+} // namespace
+
+std::uint64_t AvailableMemory()
+{
+    const std::string membership = ReadText("/proc/self/cgroup");
+    const std::string mounts = ReadText("/proc/self/mountinfo");
+    std::uint64_t room = MemAvailable();
+    room = std::min(room, CgroupRoom({ true, "memory.max", "memory.current" }, membership, mounts));
+    room = std::min(room,
+        CgroupRoom(
+            { false, "memory.limit_in_bytes", "memory.usage_in_bytes" }, membership, mounts));
+    room = std::min(room, AddressSpaceRoom());
+    return room;
+}

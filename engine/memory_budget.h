@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+// Bytes this process can be given now. A request above it is refused up front: on Linux a
+// large allocation usually "succeeds" and the process is killed later, when the pages are
+// first touched, so std::bad_alloc alone does not protect a figure being sized.
+//
+// The least of: the kernel's MemAvailable estimate; the room left under the memory limit of
+// the process's cgroup and of every cgroup above it (v2, or v1's memory controller); the room
+// left under RLIMIT_AS. UINT64_MAX when none of them can be read.
+std::uint64_t AvailableMemory();

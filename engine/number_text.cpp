@@ -1,0 +1,406 @@
+#include "number_text.h"
+
+#include "errors.h"
+#include "number_text_internal.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <new>
+
+namespace {
+
+// 10^0 .. 10^27 are exact in the 64-bit mantissa of long double (5^27 < 2^64), so one
+// multiply or divide by them is a correctly rounded conversion.
+constexpr int kMaxExactPow = 27;
+constexpr long double kPow10[kMaxExactPow + 1] = {
+    1e0L,
+    1e1L,
+    1e2L,
+    1e3L,
+    1e4L,
+    1e5L,
+    1e6L,
+    1e7L,
+    1e8L,
+    1e9L,
+    1e10L,
+    1e11L,
+    1e12L,
+    1e13L,
+    1e14L,
+    1e15L,
+    1e16L,
+    1e17L,
+    1e18L,
+    1e19L,
+    1e20L,
+    1e21L,
+    1e22L,
+    1e23L,
+    1e24L,
+    1e25L,
+    1e26L,
+    1e27L,
+};
+
+static_assert(19 <= kMaxExactPow, "the fast path's fraction must stay within the table");
+
+// Any significant digit past this many cannot move an extended-precision rounding boundary
+// (an exact halfway point needs fewer than 11600), so the rest is summarised by one sticky
+// digit and the canonical text stays bounded however long the input is.
+constexpr std::ptrdiff_t kMaxDigits = 12000;
+
+// Magnitudes at or above DBL_MAX + half an ulp round to infinity when stored as a double.
+// Compared in long double so that no overflowing conversion is ever executed.
+constexpr long double kDoubleOverflow = 0x1.fffffffffffffcp1023L;
+
+// The exponent's digits are read only while the exponent so far is below this.
+constexpr int kExponentStop = 500;
+
+// The parsed shape of a well-formed text. Digits are referred to, not copied.
+struct Parsed
+{
+    bool negative = false;
+    const char *intBegin = nullptr;
+    const char *intEnd = nullptr;
+    const char *fracBegin = nullptr;
+    const char *fracEnd = nullptr;
+    int exponent = 0;
+    // Fast-path summary: the significant digits as an integer while they fit.
+    uint64_t mantissa = 0;
+    int significant = 0; // digits after the first non-zero, capped at 20
+};
+
+constexpr bool IsDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// Checks the grammar and gathers the fast-path summary in one pass. False for text outside it.
+bool Parse(std::string_view text, char d, Parsed &out)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+
+    while (p != end && *p == ' ')
+        ++p;
+    if (p != end && (*p == '+' || *p == '-')) {
+        out.negative = *p == '-';
+        ++p;
+    }
+
+    uint64_t m = 0;
+    int sig = 0;
+    auto digits = [&](const char *&q) {
+        for (; q != end && IsDigit(*q); ++q) {
+            const unsigned v = static_cast<unsigned>(*q - '0');
+            if (sig == 0 && v == 0)
+                continue;
+            if (sig < 19)
+                m = m * 10 + v;
+            if (sig < 20)
+                ++sig;
+        }
+    };
+
+    out.intBegin = p;
+    digits(p);
+    out.intEnd = p;
+    out.fracBegin = out.fracEnd = p;
+    bool separator = false;
+    if (p != end && *p == d) {
+        separator = true;
+        ++p;
+        out.fracBegin = p;
+        digits(p);
+        out.fracEnd = p;
+    }
+    if (!separator && out.intBegin == out.intEnd)
+        return false;
+
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool expNegative = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            expNegative = *p == '-';
+            ++p;
+        }
+        int e = 0;
+        while (p != end && IsDigit(*p) && e < kExponentStop) {
+            e = e * 10 + (*p - '0');
+            ++p;
+        }
+        if (p != end && IsDigit(*p))
+            return false;
+        out.exponent = expNegative ? -e : e;
+    }
+
+    while (p != end && *p == ' ')
+        ++p;
+    if (p != end)
+        return false;
+
+    out.mantissa = m;
+    out.significant = sig;
+    return true;
+}
+
+locale_t CLocale()
+{
+    static const locale_t loc = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    if (loc == locale_t(nullptr))
+        throw std::bad_alloc();
+    return loc;
+}
+
+double Store(long double value)
+{
+    if (std::fabs(value) >= kDoubleOverflow)
+        throw EOverflow();
+    return static_cast<double>(value);
+}
+
+// The exact routine for any well-formed text: a bounded canonical C-locale text read by the
+// C library, which rounds correctly to extended precision.
+double ConvertFull(const Parsed &in)
+{
+    const double zero = in.negative ? -0.0 : 0.0;
+
+    // "0." then at most kMaxDigits digits, a sticky digit, "e" and a short exponent.
+    char buf[kMaxDigits + 40];
+    char *out = buf;
+    *out++ = '0';
+    *out++ = '.';
+    char *const digitsEnd = out + kMaxDigits;
+    bool seen = false;
+    bool sticky = false;
+    // The value is 0.D x 10^point, D the significant digits.
+    int64_t point = 0;
+    auto take = [&](const char *q) {
+        if (out != digitsEnd) {
+            *out++ = *q;
+            return true;
+        }
+        sticky = *q != '0';
+        return !sticky; // once a dropped digit is non-zero the rest cannot matter
+    };
+    for (const char *q = in.intBegin; q != in.intEnd; ++q) {
+        if (!seen) {
+            if (*q == '0')
+                continue;
+            seen = true;
+            point = in.intEnd - q;
+        }
+        if (!take(q))
+            break;
+    }
+    for (const char *q = in.fracBegin; q != in.fracEnd && !sticky; ++q) {
+        if (!seen) {
+            if (*q == '0')
+                continue;
+            seen = true;
+            point = -(q - in.fracBegin);
+        }
+        if (!take(q))
+            break;
+    }
+    if (!seen)
+        return zero;
+
+    point += in.exponent;
+    // 0.D x 10^point lies in [10^(point-1), 10^point): decide the far ends without the library.
+    if (point - 1 > 308)
+        throw EOverflow();
+    if (point < -400)
+        return zero;
+
+    if (sticky)
+        *out++ = '1';
+    *out++ = 'e';
+    out = std::to_chars(out, buf + sizeof buf - 1, point).ptr;
+    *out = '\0';
+
+    const long double value = strtold_l(buf, nullptr, CLocale());
+    const double stored = Store(value);
+    return in.negative ? -stored : stored;
+}
+
+// The common shape only, "[-|+]digits[D digits]" with at most 19 digits and nothing else,
+// with no bookkeeping beyond the digits. False sends the text to the general parse, which
+// decides.
+bool ConvertFast(std::string_view text, char d, double &result)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    if (p == end)
+        return false;
+    const bool negative = *p == '-';
+    p += negative | (*p == '+');
+
+    const char *const intBegin = p;
+    uint64_t m = 0;
+    while (p != end && IsDigit(*p))
+        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    const char *fracBegin = p;
+    bool separator = false;
+    if (p != end && *p == d) {
+        separator = true;
+        fracBegin = ++p;
+        while (p != end && IsDigit(*p))
+            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    }
+    // Leading zeros count here too; such texts are rare and the general path takes them.
+    // With at most 19 digits the fraction is short enough for an exact power of ten.
+    const std::ptrdiff_t digits = (p - intBegin) - separator;
+    const std::ptrdiff_t fraction = p - fracBegin;
+    if (p != end || digits > 19 || (digits == 0 && !separator))
+        return false;
+
+    const long double v = static_cast<long double>(m) / kPow10[fraction];
+    const double stored = static_cast<double>(v);
+    result = negative ? -stored : stored;
+    return true;
+}
+
+double Convert(std::string_view text, char d, bool allowFast)
+{
+    double result;
+    if (allowFast && ConvertFast(text, d, result))
+        return result;
+
+    Parsed parsed;
+    if (!Parse(text, d, parsed))
+        throw EFloatConvertError(text);
+
+    if (allowFast && parsed.significant <= 19) {
+        const int64_t e = int64_t(parsed.exponent) - (parsed.fracEnd - parsed.fracBegin);
+        if (e >= -kMaxExactPow && e <= kMaxExactPow) {
+            long double v = static_cast<long double>(parsed.mantissa);
+            v = e >= 0 ? v * kPow10[e] : v / kPow10[-e];
+            const double stored = static_cast<double>(v);
+            return parsed.negative ? -stored : stored;
+        }
+    }
+    return ConvertFull(parsed);
+}
+
+char OtherSeparator(char d)
+{
+    return d == ',' ? '.' : ',';
+}
+
+} // namespace
+
+namespace number_text_internal {
+
+double StrToFloatFull(std::string_view text, char d)
+{
+    return Convert(text, d, false);
+}
+
+} // namespace number_text_internal
+
+char DecimalSeparator()
+{
+    const lconv *conv = std::localeconv();
+    if (conv && conv->decimal_point && conv->decimal_point[0] == ','
+        && conv->decimal_point[1] == '\0')
+        return ',';
+    return '.';
+}
+
+std::string NormalizeDecimal(std::string_view text)
+{
+    return NormalizeDecimal(text, DecimalSeparator());
+}
+
+std::string NormalizeDecimal(std::string_view text, char d)
+{
+    const char other = OtherSeparator(d);
+    std::string result(text);
+    for (char &c : result) {
+        if (c == other)
+            c = d;
+    }
+    return result;
+}
+
+double StrToFloat(std::string_view text)
+{
+    return StrToFloat(text, DecimalSeparator());
+}
+
+double StrToFloat(std::string_view text, char d)
+{
+    return Convert(text, d, true);
+}
+
+std::string FloatToStr(double value)
+{
+    return FloatToStr(value, DecimalSeparator());
+}
+
+std::string FloatToStr(double value, char d)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+
+    // "d.dddddddddddddde[+-]xx[x]": 15 significant digits, correctly rounded.
+    char sci[32];
+    const char *sciEnd
+        = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14)
+              .ptr;
+    char digits[15];
+    digits[0] = sci[0];
+    for (int i = 0; i < 14; ++i)
+        digits[i + 1] = sci[i + 2];
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    // sci[16] is 'e', sci[17] the exponent's sign, which from_chars would not take as '+'.
+    int exponent = 0;
+    std::from_chars(sci + 18, sciEnd, exponent);
+    if (sci[17] == '-')
+        exponent = -exponent;
+
+    char buf[40];
+    char *out = buf;
+    if (value < 0)
+        *out++ = '-';
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent >= 0) {
+            for (int i = 0; i <= exponent; ++i)
+                *out++ = i < count ? digits[i] : '0';
+            if (count > exponent + 1) {
+                *out++ = d;
+                for (int i = exponent + 1; i < count; ++i)
+                    *out++ = digits[i];
+            }
+        } else {
+            *out++ = '0';
+            *out++ = d;
+            for (int i = -1; i > exponent; --i)
+                *out++ = '0';
+            for (int i = 0; i < count; ++i)
+                *out++ = digits[i];
+        }
+    } else {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = d;
+            for (int i = 1; i < count; ++i)
+                *out++ = digits[i];
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, buf + sizeof buf, exponent).ptr;
+    }
+    return std::string(buf, out);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Number text, the one reader and the one formatter of the program. D is the decimal
+// separator of the C library's numeric locale (localeconv()) at the moment of the call.
+
+// The decimal separator now in effect: "," or "." (a multi-byte separator counts as ".").
+char DecimalSeparator();
+
+// Replaces every occurrence of the other separator ("." when D is ",", "," otherwise) with D.
+std::string NormalizeDecimal(std::string_view text);
+std::string NormalizeDecimal(std::string_view text, char d);
+
+// The float conversion: [spaces][+|-]digits[D digits][(E|e)[+|-]digits][spaces], only the
+// space character counting as a space; either side of D may lack digits but not both, and a
+// lone D is 0. The value is formed in extended precision (x86-64 long double) and rounded to a
+// double when stored. Throws EFloatConvertError(text) for text outside the grammar and
+// EOverflow for a well-formed number beyond the double range.
+double StrToFloat(std::string_view text);
+double StrToFloat(std::string_view text, char d);
+
+// The general float format: 15 significant digits, trailing zeros and an unneeded separator
+// dropped; fixed notation for rounded magnitudes in [1e-4, 1e15), otherwise d[D ddd]E[-]x.
+std::string FloatToStr(double value);
+std::string FloatToStr(double value, char d);

@@ -1,0 +1,359 @@
+#include "point_file.h"
+
+#include "errors.h"
+#include "file_bytes.h"
+#include "memory_budget.h"
+#include "number_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace {
+
+// What a loaded figure costs per point: the engine's world and screen points, and the
+// window's copy of the world points.
+constexpr std::uint64_t kBytesPerPoint
+    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint);
+
+// A number text longer than this, the spaces around it aside, stops the load. It is far
+// beyond any meaningful number, and it bounds what one field can cost: a failed conversion
+// copies its text into the error, and a field holding CR bytes or the other separator is
+// rewritten before it is converted.
+constexpr std::size_t kMaxNumberText = std::size_t(1) << 20;
+
+// Thrown by the reader's own checks; only the load's catch sees it.
+struct TMalformedLine final : std::exception
+{
+    const char *what() const noexcept override { return "malformed point line"; }
+};
+
+constexpr char OtherSeparator(char d)
+{
+    return d == ',' ? '.' : ',';
+}
+
+// NormalizeDecimal and the float conversion. The normalisation is skipped when it could change
+// nothing, so that the common line costs no string.
+double FieldValue(std::string_view text, char d)
+{
+    if (text.find(OtherSeparator(d)) == std::string_view::npos)
+        return StrToFloat(text, d);
+    return StrToFloat(NormalizeDecimal(text, d), d);
+}
+
+// The header's text, byte by byte; a line read from the file drops its CR bytes wherever
+// they stand, so the reader of the file's own header passes over them.
+class TCountText
+{
+public:
+    TCountText(std::string_view text, bool skipCR)
+        : Text(text)
+        , SkipCR(skipCR)
+    { }
+
+    bool AtEnd() const { return Settle(At) >= Text.size(); }
+    char Peek() const { return Text[Settle(At)]; }
+    char PeekSecond() const
+    {
+        const std::size_t i = Settle(Settle(At) + 1);
+        return i < Text.size() ? Text[i] : '\0';
+    }
+    void Take() { At = Settle(At) + 1; }
+
+private:
+    std::size_t Settle(std::size_t i) const
+    {
+        while (SkipCR && i < Text.size() && Text[i] == '\r')
+            ++i;
+        return i;
+    }
+
+    std::string_view Text;
+    std::size_t At = 0;
+    bool SkipCR;
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view CountText(std::string_view line)
+{
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? line : line.substr(eq + 1);
+}
+
+// The header conversion without an exception, so that a header of any length costs nothing
+// when it is not a number.
+std::optional<int32_t> CountValue(std::string_view line, bool skipCR)
+{
+    TCountText t(CountText(line), skipCR);
+    while (!t.AtEnd() && t.Peek() == ' ')
+        t.Take();
+    if (t.AtEnd())
+        return std::nullopt;
+
+    const char first = t.Peek();
+    bool hex = first == '$' || first == 'x' || first == 'X';
+    if (hex) {
+        t.Take();
+    } else if (first == '0' && (t.PeekSecond() == 'x' || t.PeekSecond() == 'X')) {
+        t.Take();
+        t.Take();
+        hex = true;
+    }
+    if (hex) {
+        uint32_t pattern = 0;
+        int significant = 0;
+        bool any = false;
+        for (; !t.AtEnd(); t.Take()) {
+            const int digit = HexDigit(t.Peek());
+            if (digit < 0)
+                return std::nullopt;
+            any = true;
+            if (significant == 0 && digit == 0)
+                continue;
+            if (++significant > 8)
+                return std::nullopt;
+            pattern = pattern << 4 | static_cast<uint32_t>(digit);
+        }
+        if (!any)
+            return std::nullopt;
+        return static_cast<int32_t>(pattern);
+    }
+
+    bool negative = false;
+    if (first == '+' || first == '-') {
+        negative = first == '-';
+        t.Take();
+    }
+    // Held at 2^32 once past it, which is out of range either way, so it cannot overflow.
+    constexpr uint64_t kBeyond = uint64_t(1) << 32;
+    uint64_t value = 0;
+    bool any = false;
+    for (; !t.AtEnd(); t.Take()) {
+        const char c = t.Peek();
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        any = true;
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), kBeyond);
+    }
+    if (!any)
+        return std::nullopt;
+    const int64_t signedValue
+        = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(signedValue);
+}
+
+// The file's lines, each without its LF; past the end of the bytes, empty lines.
+class TLines
+{
+public:
+    explicit TLines(std::string_view bytes)
+        : At(bytes.data())
+        , End(bytes.data() + bytes.size())
+    { }
+
+    std::string_view Next()
+    {
+        if (At == End)
+            return {};
+        const auto *lf = static_cast<const char *>(std::memchr(At, '\n', End - At));
+        const char *const lineEnd = lf ? lf : End;
+        const std::string_view line(At, static_cast<std::size_t>(lineEnd - At));
+        At = lf ? lf + 1 : End;
+        return line;
+    }
+
+private:
+    const char *At;
+    const char *End;
+};
+
+// Whether a byte value occurs in a range, for ranges that move forward through the file. The
+// search runs ahead a window at a time, so a byte that most files never hold (CR, the other
+// separator) costs one search per window instead of one per line, and the search never runs
+// more than a window past the line being read.
+class TByteAhead
+{
+public:
+    TByteAhead(std::string_view bytes, char c)
+        : Clear(bytes.data())
+        , End(bytes.data() + bytes.size())
+        , C(c)
+    { }
+
+    // from must not be below the from of an earlier call.
+    bool In(const char *from, const char *to)
+    {
+        if (Next && Next < from) {
+            Next = nullptr;
+            Clear = from;
+        }
+        while (!Next && Clear < to) {
+            const char *const start = std::max(Clear, from);
+            const auto length = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWindow, End - start));
+            Next = static_cast<const char *>(std::memchr(start, C, length));
+            Clear = start + length;
+        }
+        return Next && Next < to;
+    }
+
+private:
+    static constexpr std::ptrdiff_t kWindow = 64 * 1024;
+    const char *Next = nullptr; // the first occurrence at or after the last from, once found
+    const char *Clear; // without Next: none from the last from up to here
+    const char *End;
+    char C;
+};
+
+// The point lines of one file under one decimal separator.
+class TPointReader
+{
+public:
+    TPointReader(std::string_view bytes, char d)
+        : D(d)
+        , CRs(bytes, '\r')
+        , Others(bytes, OtherSeparator(d))
+    { }
+
+    TRealPoint Read(std::string_view line)
+    {
+        const std::size_t semicolon = line.find(';');
+        if (semicolon == std::string_view::npos)
+            throw TMalformedLine(); // X would be empty
+        const bool hasCR = CRs.In(line.data(), line.data() + line.size());
+        TRealPoint point;
+        point.X = Value(line.substr(0, semicolon), hasCR);
+        point.Y = Value(line.substr(semicolon + 1), hasCR);
+        return point;
+    }
+
+private:
+    double Value(std::string_view raw, bool hasCR)
+    {
+        const std::string_view text = FieldText(raw, hasCR);
+        // Where the text was rebuilt without its CR bytes, it no longer lies in the file.
+        const bool other = text.data() == Buffer.data()
+            ? text.find(OtherSeparator(D)) != std::string_view::npos
+            : Others.In(text.data(), text.data() + text.size());
+        return other ? StrToFloat(NormalizeDecimal(text, D), D) : StrToFloat(text, D);
+    }
+
+    // X or Y as the conversion is to see it: without CR bytes, and without the spaces around
+    // it (the conversion accepts them, so only the number counts towards the limit). A field
+    // with a CR inside is rebuilt in Buffer, which the limit keeps small.
+    std::string_view FieldText(std::string_view raw, bool hasCR)
+    {
+        const auto blank = [hasCR](char c) { return c == ' ' || (hasCR && c == '\r'); };
+        std::size_t begin = 0;
+        std::size_t end = raw.size();
+        while (begin < end && blank(raw[begin]))
+            ++begin;
+        while (end > begin && blank(raw[end - 1]))
+            --end;
+        std::string_view text = raw.substr(begin, end - begin);
+        if (hasCR && text.find('\r') != std::string_view::npos) {
+            Buffer.clear();
+            for (const char c : text) {
+                if (c == '\r')
+                    continue;
+                if (Buffer.size() == kMaxNumberText)
+                    throw TMalformedLine();
+                Buffer.push_back(c);
+            }
+            text = Buffer;
+        }
+        if (text.size() > kMaxNumberText)
+            throw TMalformedLine();
+        return text;
+    }
+
+    const char D;
+    TByteAhead CRs;
+    TByteAhead Others;
+    std::string Buffer;
+};
+
+} // namespace
+
+int32_t ParseCount(std::string_view line)
+{
+    const std::optional<int32_t> value = CountValue(line, false);
+    if (!value)
+        throw EIntConvertError(CountText(line));
+    return *value;
+}
+
+TRealPoint ParsePoint(std::string_view line)
+{
+    return ParsePoint(line, DecimalSeparator());
+}
+
+TRealPoint ParsePoint(std::string_view line, char d)
+{
+    const std::size_t semicolon = line.find(';');
+    const bool split = semicolon != std::string_view::npos;
+    TRealPoint point;
+    point.X = FieldValue(split ? line.substr(0, semicolon) : std::string_view(), d);
+    point.Y = FieldValue(split ? line.substr(semicolon + 1) : std::string_view(), d);
+    return point;
+}
+
+void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
+{
+    // Swapped out rather than cleared, so that the old figure's memory is given back.
+    const auto empty = [this] {
+        TRealPix().swap(Points);
+        TScreenPix().swap(ScreenPoints);
+        Count = 0;
+    };
+    empty();
+    try {
+        const TFileBytes file(path);
+        if (!file.IsOpen())
+            return;
+        const char d = DecimalSeparator();
+        TLines lines(file.Bytes());
+
+        const std::string_view header = lines.Next();
+        const std::optional<int32_t> n = CountValue(header, true);
+        if (!n || *n < 0 || file.ZeroedBefore(header.data() + header.size() + 1))
+            return;
+        const auto count = static_cast<std::size_t>(*n);
+        if (count * kBytesPerPoint > AvailableMemory())
+            return;
+        // Every allocation of the load happens here, so a refusal leaves the set empty.
+        Points.reserve(count);
+        ScreenPoints.resize(count);
+
+        TPointReader reader(file.Bytes(), d);
+        try {
+            while (Points.size() < count) {
+                const std::string_view line = lines.Next();
+                const TRealPoint point = reader.Read(line);
+                if (file.ZeroedBefore(line.data() + line.size() + 1))
+                    break; // the line ran into bytes the file no longer has
+                Points.push_back(point);
+            }
+        } catch (const std::exception &) {
+            // The load stops at this line; the points before it stay, the rest are (0, 0).
+        }
+        Points.resize(count);
+        Count = *n;
+    } catch (const std::exception &) {
+        empty();
+    }
+}

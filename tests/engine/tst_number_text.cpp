@@ -1,0 +1,658 @@
+#include "errors.h"
+#include "number_text.h"
+#include "number_text_internal.h"
+
+#include <QTest>
+
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Outcome { Value, Invalid, Overflow };
+
+// The ways a caller reaches the reader. Each table is written with "." as D and run through
+// every way, the comma ones with the two separators swapped in the text.
+enum class Path { Dot, Comma, LocaleC, LocaleRu, Full };
+
+struct PathInfo
+{
+    Path path;
+    const char *name;
+};
+
+constexpr PathInfo kReadPaths[] = {
+    { Path::Dot, "d=." },
+    { Path::Comma, "d=," },
+    { Path::LocaleC, "C locale" },
+    { Path::LocaleRu, "ru locale" },
+    { Path::Full, "full routine" },
+};
+
+bool UsesComma(Path path)
+{
+    return path == Path::Comma || path == Path::LocaleRu;
+}
+
+std::string SwapSeparators(std::string text)
+{
+    for (char &c : text)
+        c = c == '.' ? ',' : c == ',' ? '.' : c;
+    return text;
+}
+
+// Sets the C library's locale for one test and puts "C" back afterwards.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(Path path)
+    {
+        if (path == Path::LocaleRu)
+            ok = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
+        else if (path == Path::LocaleC)
+            ok = std::setlocale(LC_ALL, "C") != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
+    LocaleScope(const LocaleScope &) = delete;
+    LocaleScope &operator=(const LocaleScope &) = delete;
+
+    bool ok = true;
+};
+
+struct Reading
+{
+    Outcome outcome = Outcome::Value;
+    double value = 0;
+    std::string message;
+};
+
+Reading Read(Path path, std::string_view text)
+{
+    try {
+        switch (path) {
+        case Path::Dot:
+            return { Outcome::Value, StrToFloat(text, '.'), {} };
+        case Path::Comma:
+            return { Outcome::Value, StrToFloat(text, ','), {} };
+        case Path::LocaleC:
+        case Path::LocaleRu:
+            return { Outcome::Value, StrToFloat(text), {} };
+        case Path::Full:
+            return { Outcome::Value, number_text_internal::StrToFloatFull(text, '.'), {} };
+        }
+    } catch (const EFloatConvertError &e) {
+        return { Outcome::Invalid, 0, e.what() };
+    } catch (const EOverflow &e) {
+        return { Outcome::Overflow, 0, e.what() };
+    }
+    return {};
+}
+
+bool Same(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+std::string Show(double v)
+{
+    char buf[64];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string Show(const Reading &r)
+{
+    switch (r.outcome) {
+    case Outcome::Value:
+        return Show(r.value);
+    case Outcome::Invalid:
+        return "invalid: " + r.message;
+    case Outcome::Overflow:
+        return "overflow: " + r.message;
+    }
+    return {};
+}
+
+// The oracle: the C library's own extended-precision reader in the C locale, then the store
+// to a double, which overflows from DBL_MAX plus half an ulp up.
+Reading Expected(const std::string &text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const long double v = strtold_l(text.c_str(), nullptr, c);
+    if (std::fabs(v) >= 0x1.fffffffffffffcp1023L)
+        return { Outcome::Overflow, 0, "Floating point overflow" };
+    return { Outcome::Value, static_cast<double>(v), {} };
+}
+
+bool Agree(const Reading &a, const Reading &b)
+{
+    return a.outcome == b.outcome && (a.outcome != Outcome::Value || Same(a.value, b.value));
+}
+
+std::string Repeat(char c, std::size_t n)
+{
+    return std::string(n, c);
+}
+
+// 1 + 2^-53 + 2^-64: exactly halfway between two extended values, the lower of which is itself
+// halfway between the doubles 1 and 1 + 2^-52. Extended rounding picks that lower one, so the
+// double is 1; the least excess above the text must tip both roundings up.
+const std::string kExtendedTie
+    = "1.0000000000000001110765125711399292640635394491255283355712890625";
+
+} // namespace
+
+class TestNumberText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void decimalSeparator();
+    void strToFloat_data();
+    void strToFloat();
+    void normalizeDecimal_data();
+    void normalizeDecimal();
+    void floatToStr_data();
+    void floatToStr();
+
+    void readerMatchesCLibrary_data();
+    void readerMatchesCLibrary();
+    void roundTrip();
+};
+
+void TestNumberText::initTestCase()
+{
+    QVERIFY(std::setlocale(LC_ALL, "C"));
+}
+
+void TestNumberText::decimalSeparator()
+{
+    QCOMPARE(DecimalSeparator(), '.');
+    {
+        LocaleScope ru(Path::LocaleRu);
+        if (!ru.ok)
+            QFAIL("ru_RU.UTF-8 is not available");
+        QCOMPARE(DecimalSeparator(), ',');
+    }
+    QCOMPARE(DecimalSeparator(), '.');
+}
+
+void TestNumberText::strToFloat_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<double>("value");
+
+    struct Row
+    {
+        const char *name;
+        std::string text;
+        Outcome outcome;
+        double value;
+    };
+    const Outcome V = Outcome::Value, I = Outcome::Invalid, O = Outcome::Overflow;
+    const double denormMin = std::numeric_limits<double>::denorm_min();
+    const std::vector<Row> rows = {
+        { "zero", "0", V, 0.0 },
+        { "negative zero", "-0", V, -0.0 },
+        { "plus zero", "+0", V, 0.0 },
+        { "integer", "1", V, 1.0 },
+        { "negative", "-1", V, -1.0 },
+        { "plus sign", "+1", V, 1.0 },
+        { "leading zeros", "007", V, 7.0 },
+        { "fraction", "123.456", V, 123.456 },
+        { "typical x", "-123.456789", V, -123.456789 },
+        { "typical y", "987.654321", V, 987.654321 },
+        { "tenth", "0.1", V, 0.1 },
+        { "no integer digits", ".5", V, 0.5 },
+        { "no fraction digits", "5.", V, 5.0 },
+        { "lone separator", ".", V, 0.0 },
+        { "signed lone separator", "-.", V, -0.0 },
+        { "plus lone separator", "+.", V, 0.0 },
+        { "lone separator with exponent", ".E5", V, 0.0 },
+        { "exponent", "1E5", V, 1e5 },
+        { "small e", "1e5", V, 1e5 },
+        { "exponent plus", "1e+5", V, 1e5 },
+        { "exponent minus", "-2.5E-3", V, -2.5e-3 },
+        { "separator then exponent", "5.E2", V, 500.0 },
+        { "fraction then exponent", ".5E1", V, 5.0 },
+        { "E without digits", "1E", V, 1.0 },
+        { "E and plus without digits", "2.5E+", V, 2.5 },
+        { "E and minus without digits", "1e-", V, 1.0 },
+        { "leading spaces", "   12.5", V, 12.5 },
+        { "trailing spaces", "12.5   ", V, 12.5 },
+        { "spaces both sides", "  -12.5e1  ", V, -125.0 },
+        { "19 digits", "1234567890.123456789", V, 1234567890.123456789 },
+        { "20 digits", "12345678901234567890", V, 12345678901234567890.0 },
+        { "2^53 + 1 ties to even", "9007199254740993", V, 9007199254740992.0 },
+        { "above 0.3", "0.30000000000000004", V, 0.30000000000000004 },
+        { "exact 10^27 scale", "1E27", V, 1e27 },
+        { "beyond exact scale", "1E28", V, 1e28 },
+        { "large", "1E308", V, 1e308 },
+        { "small", "1E-308", V, 1e-308 },
+        { "largest double", "1.7976931348623157E308", V, std::numeric_limits<double>::max() },
+        { "rounds down to largest", "1.7976931348623158E308", V,
+            std::numeric_limits<double>::max() },
+        { "smallest normal", "2.2250738585072014E-308", V, std::numeric_limits<double>::min() },
+        { "denormal", "1E-320", V, 1e-320 },
+        { "smallest denormal", "4.9406564584124654E-324", V, denormMin },
+        { "just above half the smallest denormal", "2.4703282292062328E-324", V, denormMin },
+        { "below half the smallest denormal", "2E-324", V, 0.0 },
+        { "underflow", "1E-400", V, 0.0 },
+        { "negative underflow", "-1E-400", V, -0.0 },
+        { "exponent 4999 below", "1E-4999", V, 0.0 },
+        { "zero with exponent 4999", "0E4999", V, 0.0 },
+        { "overflow", "1E400", O, 0 },
+        { "negative overflow", "-1E400", O, 0 },
+        { "just above the double range", "1.8E308", O, 0 },
+        { "rounds up past largest", "1.7976931348623159E308", O, 0 },
+        { "negative past largest", "-1.8E308", O, 0 },
+        { "exponent 499", "1E499", O, 0 },
+        { "exponent 4999", "1E4999", O, 0 },
+        { "exponent 0500 read whole", "1E0500", O, 0 },
+        { "exponent leading zeros", "1E00000000000000000499", O, 0 },
+        { "exponent 5000", "1E5000", I, 0 },
+        { "exponent -5000", "1E-5000", I, 0 },
+        { "exponent 49999", "1E49999", I, 0 },
+        { "empty", "", I, 0 },
+        { "only spaces", "   ", I, 0 },
+        { "lone plus", "+", I, 0 },
+        { "lone minus", "-", I, 0 },
+        { "lone exponent", "E5", I, 0 },
+        { "lone small e", "e", I, 0 },
+        { "sign then exponent", "+E5", I, 0 },
+        { "space inside", "1 2", I, 0 },
+        { "space after sign", "- 1", I, 0 },
+        { "space before separator", "1 .5", I, 0 },
+        { "space after separator", "1. 5", I, 0 },
+        { "space before exponent", "1.5 e3", I, 0 },
+        { "space inside exponent", "1.5e 3", I, 0 },
+        { "leading tab", "\t1.5", I, 0 },
+        { "trailing tab", "1.5\t", I, 0 },
+        { "trailing newline", "1.5\n", I, 0 },
+        { "no-break space",
+            "\xc2\xa0"
+            "1",
+            I, 0 },
+        { "embedded NUL", std::string("1.5\0", 4), I, 0 },
+        { "other separator", "1,5", I, 0 },
+        { "both separators", "1,000.5", I, 0 },
+        { "two separators", "1.5.3", I, 0 },
+        { "double separator", "1..5", I, 0 },
+        { "separator in exponent", "1e5.5", I, 0 },
+        { "hex", "0x1A", I, 0 },
+        { "hex digits only", "0x10", I, 0 },
+        { "inf", "inf", I, 0 },
+        { "INF", "INF", I, 0 },
+        { "infinity", "-infinity", I, 0 },
+        { "nan", "nan", I, 0 },
+        { "NAN", "NAN", I, 0 },
+        { "double sign", "--1", I, 0 },
+        { "mixed signs", "+-1", I, 0 },
+        { "exponent double sign", "1e+-5", I, 0 },
+        { "trailing sign", "1-", I, 0 },
+        { "trailing letter", "1e5x", I, 0 },
+        { "digit group", "1_000", I, 0 },
+        { "arabic-indic digit", "\xd9\xa1", I, 0 },
+        { "fullwidth digit", "\xef\xbc\x91", I, 0 },
+        // Texts far longer than the kept digits: bounded work, the value still exact.
+        { "huge integer", "1" + Repeat('0', 20000), O, 0 },
+        { "tiny fraction", "0." + Repeat('0', 20000) + "1", V, 0.0 },
+        { "long integer scaled down", "1" + Repeat('0', 400) + "E-400", V, 1.0 },
+        { "leading fraction zeros scaled up", "0." + Repeat('0', 330) + "1E330", V, 0.1 },
+        { "millions of digits", "0." + Repeat('3', 2'000'000), V, 1.0 / 3.0 },
+        { "millions of zeros then a digit", "0.1" + Repeat('0', 1'000'000) + "7", V, 0.1 },
+        // Extended precision first, then the double; and the sticky digit's part in that.
+        { "extended tie rounds to even twice", kExtendedTie, V, 1.0 },
+        { "just above the tie", kExtendedTie + Repeat('0', 100) + "1", V,
+            std::nextafter(1.0, 2.0) },
+        { "just above the tie past the kept digits", kExtendedTie + Repeat('0', 20000) + "1", V,
+            std::nextafter(1.0, 2.0) },
+        { "zeros past the kept digits", kExtendedTie + Repeat('0', 20000), V, 1.0 },
+    };
+
+    for (const PathInfo &p : kReadPaths) {
+        for (const Row &r : rows) {
+            const std::string text = UsesComma(p.path) ? SwapSeparators(r.text) : r.text;
+            QTest::addRow("%s: %s", p.name, r.name)
+                << int(p.path) << QByteArray(text.data(), qsizetype(text.size())) << int(r.outcome)
+                << r.value;
+        }
+    }
+}
+
+void TestNumberText::strToFloat()
+{
+    QFETCH(int, path);
+    QFETCH(QByteArray, text);
+    QFETCH(int, outcome);
+    QFETCH(double, value);
+
+    LocaleScope scope { Path(path) };
+    if (!scope.ok)
+        QFAIL("ru_RU.UTF-8 is not available");
+
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const Reading got = Read(Path(path), view);
+    Reading want { Outcome(outcome), value, {} };
+    if (want.outcome == Outcome::Invalid) {
+        want.message = "'" + std::string(view) + "' is not a valid floating point value";
+        // what() is a C string: a NUL in the text ends the message there.
+        want.message.resize(std::strlen(want.message.c_str()));
+    } else if (want.outcome == Outcome::Overflow)
+        want.message = "Floating point overflow";
+
+    const bool ok = Agree(got, want) && got.message == want.message;
+    QVERIFY2(
+        ok, ("got " + Show(got).substr(0, 200) + ", want " + Show(want).substr(0, 200)).c_str());
+}
+
+void TestNumberText::normalizeDecimal_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    struct Row
+    {
+        const char *name;
+        const char *text;
+        const char *withDot; // the result when D is "."
+        const char *withComma; // the result when D is ","
+    };
+    const Row rows[] = {
+        { "empty", "", "", "" },
+        { "dot", "1.5", "1.5", "1,5" },
+        { "comma", "1,5", "1.5", "1,5" },
+        { "both", "1.2,3", "1.2.3", "1,2,3" },
+        { "runs", ",.,.", "....", ",,,," },
+        { "no separator", "abc 12", "abc 12", "abc 12" },
+        { "point line keeps its semicolon", "1,5;2.5", "1.5;2.5", "1,5;2,5" },
+        { "multi-byte text untouched", "\xc3\xa9.\xc3\xa9", "\xc3\xa9.\xc3\xa9",
+            "\xc3\xa9,\xc3\xa9" },
+    };
+    constexpr PathInfo paths[] = {
+        { Path::Dot, "d=." },
+        { Path::Comma, "d=," },
+        { Path::LocaleC, "C locale" },
+        { Path::LocaleRu, "ru locale" },
+    };
+    for (const PathInfo &p : paths) {
+        for (const Row &r : rows) {
+            QTest::addRow("%s: %s", p.name, r.name)
+                << int(p.path) << QByteArray(r.text)
+                << QByteArray(UsesComma(p.path) ? r.withComma : r.withDot);
+        }
+    }
+}
+
+void TestNumberText::normalizeDecimal()
+{
+    QFETCH(int, path);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+
+    LocaleScope scope { Path(path) };
+    if (!scope.ok)
+        QFAIL("ru_RU.UTF-8 is not available");
+
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    std::string got;
+    switch (Path(path)) {
+    case Path::Dot:
+        got = NormalizeDecimal(view, '.');
+        break;
+    case Path::Comma:
+        got = NormalizeDecimal(view, ',');
+        break;
+    default:
+        got = NormalizeDecimal(view);
+        break;
+    }
+    QCOMPARE(QByteArray::fromStdString(got), expected);
+}
+
+void TestNumberText::floatToStr_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    struct Row
+    {
+        const char *name;
+        double value;
+        const char *expected; // with "." as D
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        { "zero", 0.0, "0" },
+        { "negative zero", -0.0, "0" },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), "NAN" },
+        { "infinity", inf, "INF" },
+        { "negative infinity", -inf, "-INF" },
+        { "fixed lower bound", 0.0001, "0.0001" },
+        { "half", 0.5, "0.5" },
+        { "twelve and a half", 12.5, "12.5" },
+        { "negative integer", -3.0, "-3" },
+        { "hundred", 100.0, "100" },
+        { "just below ten rounds up", std::nextafter(10.0, 0.0), "10" },
+        { "rounds up to the fixed bound", 9.999999999999999e-5, "0.0001" },
+        { "just below the bound", 0.000099, "9.9E-5" },
+        { "small fixed", -0.00012345, "-0.00012345" },
+        { "third", 1.0 / 3.0, "0.333333333333333" },
+        { "tenths sum", 0.1 + 0.2, "0.3" },
+        { "largest fixed digits", 123456789012345.0, "123456789012345" },
+        { "fixed with fraction", 12345678901234.5, "12345678901234.5" },
+        { "fixed 10^14", 1e14, "100000000000000" },
+        { "rounds up to 10^15", 999999999999999.9, "1E15" },
+        { "scientific 10^15", 1e15, "1E15" },
+        { "sixteen digits", 1234567890123456.0, "1.23456789012346E15" },
+        { "eighteen digits", 123456789012345678.0, "1.23456789012346E17" },
+        { "scientific small", 1e-5, "1E-5" },
+        { "scientific with fraction", 1.5e-6, "1.5E-6" },
+        { "negative scientific", -1.5e-6, "-1.5E-6" },
+        { "scientific large", 1e20, "1E20" },
+        { "three-digit exponent", 1e100, "1E100" },
+        { "three-digit negative exponent", 1e-300, "1E-300" },
+        { "largest double", std::numeric_limits<double>::max(), "1.79769313486232E308" },
+        { "smallest normal", std::numeric_limits<double>::min(), "2.2250738585072E-308" },
+        { "smallest denormal", std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324" },
+    };
+    constexpr PathInfo paths[] = {
+        { Path::Dot, "d=." },
+        { Path::Comma, "d=," },
+        { Path::LocaleC, "C locale" },
+        { Path::LocaleRu, "ru locale" },
+    };
+    for (const PathInfo &p : paths) {
+        for (const Row &r : rows) {
+            const std::string text = UsesComma(p.path) ? SwapSeparators(r.expected) : r.expected;
+            QTest::addRow("%s: %s", p.name, r.name)
+                << int(p.path) << r.value << QByteArray::fromStdString(text);
+        }
+    }
+}
+
+void TestNumberText::floatToStr()
+{
+    QFETCH(int, path);
+    QFETCH(double, value);
+    QFETCH(QByteArray, expected);
+
+    LocaleScope scope { Path(path) };
+    if (!scope.ok)
+        QFAIL("ru_RU.UTF-8 is not available");
+
+    std::string got;
+    switch (Path(path)) {
+    case Path::Dot:
+        got = FloatToStr(value, '.');
+        break;
+    case Path::Comma:
+        got = FloatToStr(value, ',');
+        break;
+    default:
+        got = FloatToStr(value);
+        break;
+    }
+    QCOMPARE(QByteArray::fromStdString(got), expected);
+}
+
+// Random texts of several shapes, each read by the fast path, by the full routine, and by the
+// C library; all three must agree bit for bit, overflow included.
+void TestNumberText::readerMatchesCLibrary_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::newRow("up to 19 digits, no exponent") << 0;
+    QTest::newRow("up to 19 digits with an exponent") << 1;
+    QTest::newRow("20 to 60 digits, wide exponent") << 2;
+    QTest::newRow("leading and trailing zeros") << 3;
+}
+
+void TestNumberText::readerMatchesCLibrary()
+{
+    QFETCH(int, shape);
+
+    std::mt19937_64 rng(20240611u + unsigned(shape));
+    auto below = [&](int n) { return int(rng() % unsigned(n)); };
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += char('0' + below(10));
+        return s;
+    };
+
+    int mismatches = 0;
+    for (int i = 0; i < 100000 && mismatches < 10; ++i) {
+        std::string text = below(2) ? "-" : "";
+        int count = 0;
+        int exponent = 0;
+        bool withExponent = false;
+        switch (shape) {
+        case 0:
+            count = 1 + below(19);
+            break;
+        case 1:
+            count = 1 + below(19);
+            exponent = below(81) - 40;
+            withExponent = true;
+            break;
+        case 2:
+            count = 20 + below(41);
+            exponent = below(801) - 400;
+            withExponent = true;
+            break;
+        default:
+            count = 1 + below(25);
+            exponent = below(61) - 30;
+            withExponent = below(2) != 0;
+            break;
+        }
+        std::string body = digits(count);
+        if (shape == 3)
+            body = Repeat('0', std::size_t(below(30))) + body + Repeat('0', std::size_t(below(30)));
+        const std::size_t point = std::size_t(below(int(body.size()) + 1));
+        if (point < body.size() || below(2))
+            body.insert(point, ".");
+        text += body;
+        if (withExponent)
+            text += "e" + std::to_string(exponent);
+
+        const Reading want = Expected(text);
+        const Reading fast = Read(Path::Dot, text);
+        const Reading full = Read(Path::Full, text);
+        if (!Agree(fast, want) || !Agree(full, want)) {
+            ++mismatches;
+            qWarning("%s: fast %s, full %s, C library %s", text.c_str(), Show(fast).c_str(),
+                Show(full).c_str(), Show(want).c_str());
+        }
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+// Every finite double, formatted and read back, gives the double nearest its 15-digit text in
+// the reader's sense (extended precision, then the double). The formatter must match printf's
+// %.15G, whose notation switch is the same, once its exponent is written our way.
+void TestNumberText::roundTrip()
+{
+    std::mt19937_64 rng(7);
+    int formatMismatches = 0;
+    int readMismatches = 0;
+    int differsFromDirect = 0;
+    for (int i = 0; i < 100000; ++i) {
+        double x;
+        if (i % 2 == 0) {
+            x = std::bit_cast<double>(rng()); // every magnitude alike
+            if (!std::isfinite(x))
+                continue;
+        } else {
+            // Where the fixed notation lives and around its bounds.
+            const int k = int(rng() % 24) - 7;
+            x = double(rng() % 10000000000000000ull) * std::pow(10.0, k - 15);
+            if (rng() % 2)
+                x = -x;
+        }
+
+        const std::string text = FloatToStr(x, '.');
+
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15G", x);
+        std::string printf15 = buf;
+        const std::size_t e = printf15.find('E');
+        if (e != std::string::npos) {
+            const int exponent = std::atoi(printf15.c_str() + e + 1);
+            printf15 = printf15.substr(0, e + 1) + std::to_string(exponent);
+        }
+        if (printf15 == "-0")
+            printf15 = "0";
+        if (text != printf15 && ++formatMismatches <= 10)
+            qWarning("%a: FloatToStr %s, printf %s", x, text.c_str(), printf15.c_str());
+
+        const Reading got = Read(Path::Dot, text);
+        const Reading want = Expected(text);
+        if (!Agree(got, want)) {
+            if (++readMismatches <= 10)
+                qWarning(
+                    "%s: read %s, want %s", text.c_str(), Show(got).c_str(), Show(want).c_str());
+            continue;
+        }
+        if (got.outcome != Outcome::Value)
+            continue;
+
+        // Rounding straight to the double may differ only where the extended value is exactly
+        // halfway between two doubles.
+        double direct = 0;
+        std::from_chars(text.data(), text.data() + text.size(), direct);
+        if (!Same(direct, got.value)) {
+            ++differsFromDirect;
+            static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+            const long double extended = strtold_l(text.c_str(), nullptr, c);
+            const long double halfway = ((long double)direct + (long double)got.value) / 2;
+            QVERIFY2(extended == halfway && std::nextafter(direct, got.value) == got.value,
+                text.c_str());
+        }
+    }
+    qInfo("%d of 100000 texts round differently straight to double than via extended",
+        differsFromDirect);
+    QCOMPARE(formatMismatches, 0);
+    QCOMPARE(readMismatches, 0);
+    QVERIFY(differsFromDirect < 100);
+}
+
+QTEST_APPLESS_MAIN(TestNumberText)
+#include "tst_number_text.moc"

@@ -1,0 +1,712 @@
+#include "errors.h"
+#include "file_bytes.h"
+#include "graph_processor.h"
+#include "memory_budget.h"
+#include "point_file.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TRealPix)
+Q_DECLARE_METATYPE(TRealPoint)
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = AFFINE2D_FIXTURES;
+const fs::path kExamples = kFixtures / ".." / ".." / "examples";
+
+// The first argument that makes this executable a child of foreignBusErrorsPassOn.
+constexpr const char *kBusChild = "--bus-error-child";
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+QString Describe(const TRealPix &points)
+{
+    QStringList parts;
+    for (const TRealPoint &p : points)
+        parts << QStringLiteral("(%1, %2)").arg(Number(p.X), Number(p.Y));
+    return parts.join(' ');
+}
+
+// Everything a load leaves behind, so that one comparison shows any difference.
+QString Describe(const TCustomGraphProgesor &p)
+{
+    bool screenZero = true;
+    for (const TScreenPoint &s : p.ScreenPoints)
+        screenZero = screenZero && s == TScreenPoint {};
+    return QStringLiteral("Count %1, %2 points, %3 screen points%4: %5")
+        .arg(p.Count)
+        .arg(p.Points.size())
+        .arg(p.ScreenPoints.size())
+        .arg(screenZero ? "" : " (not all zero)")
+        .arg(Describe(p.Points));
+}
+
+QString Expected(const TRealPix &points)
+{
+    T2DGraphProgesor p;
+    p.Points = points;
+    p.ScreenPoints.resize(points.size());
+    p.Count = static_cast<int32_t>(points.size());
+    return Describe(p);
+}
+
+// A processor holding an unrelated figure, so that every load also shows it replaces it.
+T2DGraphProgesor Stale()
+{
+    T2DGraphProgesor p;
+    p.Points.assign(7, TRealPoint { 9, 9 });
+    p.ScreenPoints.assign(7, TScreenPoint { 1, 1 });
+    p.Count = 7;
+    return p;
+}
+
+class TLocale
+{
+public:
+    explicit TLocale(const char *name)
+        : Ok(std::setlocale(LC_ALL, name) != nullptr)
+    { }
+    ~TLocale() { std::setlocale(LC_ALL, "C"); }
+    const bool Ok;
+};
+
+// Lowers RLIMIT_AS to what the process uses now plus room, for one scope.
+class TAddressLimit
+{
+public:
+    explicit TAddressLimit(std::uint64_t room)
+    {
+        ::getrlimit(RLIMIT_AS, &Saved);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit lowered = Saved;
+        lowered.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + room;
+        Ok = pages > 0 && ::setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~TAddressLimit() { ::setrlimit(RLIMIT_AS, &Saved); }
+    bool Ok = false;
+
+private:
+    rlimit Saved {};
+};
+
+int OpenDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+void WriteFile(const fs::path &path, const QByteArray &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
+// Set by truncatedWhileReading for the hook, which cannot capture.
+std::string gTruncatePath;
+off_t gTruncateAt = 0;
+
+void TruncateNow()
+{
+    if (::truncate(gTruncatePath.c_str(), gTruncateAt) != 0)
+        std::abort();
+}
+
+class THook
+{
+public:
+    explicit THook(void (*hook)()) { TFileBytes::AfterMapHook = hook; }
+    ~THook() { TFileBytes::AfterMapHook = nullptr; }
+};
+
+// Runs in a fresh process, so that the handler in place before ours is the one chosen here.
+int BusErrorChild(const char *previous)
+{
+    const rlimit noCore {};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (std::strcmp(previous, "handler") == 0) {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = [](int) { ::_exit(42); };
+        ::sigaction(SIGBUS, &action, nullptr);
+    } else {
+        ::signal(SIGBUS, SIG_DFL);
+    }
+    {
+        const TFileBytes file(kFixtures / "header_equals.txt"); // puts our handler in place
+        if (!file.IsOpen() || file.Bytes().empty())
+            return 3;
+    }
+    // A fault in a mapping that is not ours: one page of file, two mapped.
+    char name[] = "/tmp/affine2d-bus-XXXXXX";
+    const int fd = ::mkstemp(name);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (fd < 0 || ::ftruncate(fd, page) != 0)
+        return 4;
+    ::unlink(name);
+    const auto *bytes = static_cast<const volatile char *>(
+        ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0));
+    if (bytes == MAP_FAILED)
+        return 5;
+    return bytes[page] + 6; // faults
+}
+
+} // namespace
+
+class TestPointFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void parseCount_data();
+    void parseCount();
+    void parsePoint_data();
+    void parsePoint();
+
+    void load_data();
+    void load();
+    void longLines_data();
+    void longLines();
+    void nonRegularPaths_data();
+    void nonRegularPaths();
+    void truncatedWhileReading_data();
+    void truncatedWhileReading();
+    void shrunkMappingReadsZeros();
+    void foreignBusErrorsPassOn_data();
+    void foreignBusErrorsPassOn();
+    void hugeCount_data();
+    void hugeCount();
+    void budgetFollowsAddressLimit();
+    void descriptorsClosed();
+    void examples_data();
+    void examples();
+
+private:
+    QTemporaryDir Scratch;
+    fs::path ScratchPath(const char *name) const
+    {
+        return fs::path(Scratch.path().toStdString()) / name;
+    }
+};
+
+void TestPointFile::initTestCase()
+{
+    QVERIFY(Scratch.isValid());
+    QVERIFY(fs::is_regular_file(kFixtures / "header_equals.txt"));
+}
+
+void TestPointFile::parseCount_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("converted"); // the text an error carries
+
+    const auto ok = [](const char *name, const char *line, int value) {
+        QTest::newRow(name) << QByteArray(line) << true << value << QString();
+    };
+    const auto bad = [](const char *name, const char *line, const char *converted) {
+        QTest::newRow(name) << QByteArray(line) << false << 0 << QString(converted);
+    };
+    ok("N=3", "N=3", 3);
+    ok("bare", "3", 3);
+    ok("leading spaces", "N=   3", 3);
+    ok("plus sign", "+7", 7);
+    ok("zero", "N=0", 0);
+    ok("negative", "N=-2", -2);
+    ok("leading zeros", "000000000000012", 12);
+    ok("int32 max", "2147483647", INT32_MAX);
+    ok("int32 min", "-2147483648", INT32_MIN);
+    ok("$ hex", "$1F", 31);
+    ok("x hex", "x10", 16);
+    ok("X hex", "X10", 16);
+    ok("0x hex", "0x10", 16);
+    ok("0X hex", "N= 0Xff", 255);
+    ok("hex all ones is -1", "$FFFFFFFF", -1);
+    ok("hex sign bit", "$80000000", INT32_MIN);
+    ok("hex leading zeros", "$0000000001", 1);
+    bad("trailing space", "N=3 ", "3 ");
+    bad("word", "N=three", "three");
+    bad("second =", "a=b=3", "b=3");
+    bad("empty", "", "");
+    bad("empty after =", "N=", "");
+    bad("lone sign", "-", "-");
+    bad("two signs", "+-3", "+-3");
+    bad("inner space", "1 2", "1 2");
+    bad("tab is no space", "\t3", "\t3");
+    bad("above int32", "2147483648", "2147483648");
+    bad("below int32", "-2147483649", "-2147483649");
+    bad("far above int32", "99999999999999999999999", "99999999999999999999999");
+    bad("nine hex digits", "$100000000", "$100000000");
+    bad("lone $", "$", "$");
+    bad("lone 0x", "0x", "0x");
+    bad("sign before hex", "-$5", "-$5");
+    bad("sign after $", "$-5", "$-5");
+    bad("space after $", "$ 5", "$ 5");
+    bad("00x", "00x5", "00x5");
+    bad("bad hex digit", "$5G", "$5G");
+    bad("decimal point", "3.0", "3.0");
+}
+
+void TestPointFile::parseCount()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    QFETCH(QString, converted);
+
+    const std::string_view text(line.constData(), line.size());
+    if (valid) {
+        QCOMPARE(ParseCount(text), value);
+        return;
+    }
+    try {
+        const int32_t n = ParseCount(text);
+        QFAIL(qPrintable(QStringLiteral("read as %1").arg(n)));
+    } catch (const EIntConvertError &e) {
+        QCOMPARE(QString::fromLatin1(e.what()),
+            QStringLiteral("'%1' is not a valid integer value").arg(converted));
+    }
+}
+
+void TestPointFile::parsePoint_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<char>("d");
+    QTest::addColumn<TRealPoint>("point");
+    QTest::addColumn<QString>("error"); // empty for a point
+
+    const auto ok = [](const char *name, const char *line, char d, TRealPoint p) {
+        QTest::newRow(name) << QByteArray(line) << d << p << QString();
+    };
+    const auto bad = [](const char *name, const char *line, char d, const char *error) {
+        QTest::newRow(name) << QByteArray(line) << d << TRealPoint {} << QString(error);
+    };
+    ok("integers", "1;2", '.', { 1, 2 });
+    ok("typical", "-123.456789;987.654321", '.', { -123.456789, 987.654321 });
+    ok("mixed separators, D '.'", "1.5;2,5", '.', { 1.5, 2.5 });
+    ok("mixed separators, D ','", "1.5;2,5", ',', { 1.5, 2.5 });
+    ok("spaces around", " 1 ; 2 ", '.', { 1, 2 });
+    ok("exponents", "1e3;-2.5E-2", '.', { 1000, -0.025 });
+    bad("third field", "1;2;3", '.', "'2;3' is not a valid floating point value");
+    bad("no semicolon", "12", '.', "'' is not a valid floating point value");
+    bad("empty line", "", '.', "'' is not a valid floating point value");
+    bad("empty X", ";5", '.', "'' is not a valid floating point value");
+    bad("empty Y", "5;", '.', "'' is not a valid floating point value");
+    bad("word", "abc;1", '.', "'abc' is not a valid floating point value");
+    bad("bad Y after good X", "1,5;x", '.', "'x' is not a valid floating point value");
+    bad("error shows normalised text", "1,5.5;0", '.',
+        "'1.5.5' is not a valid floating point value");
+    bad("overflow", "1E400;0", '.', "Floating point overflow");
+}
+
+void TestPointFile::parsePoint()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(char, d);
+    QFETCH(TRealPoint, point);
+    QFETCH(QString, error);
+
+    const std::string_view text(line.constData(), line.size());
+    try {
+        const TRealPoint read = ParsePoint(text, d);
+        QVERIFY2(error.isEmpty(), "read a point from a bad line");
+        QCOMPARE(read.X, point.X);
+        QCOMPARE(read.Y, point.Y);
+    } catch (const EEngineError &e) {
+        QCOMPARE(QString::fromLatin1(e.what()), error);
+    }
+}
+
+void TestPointFile::load_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<TRealPix>("expected");
+
+    const TRealPix three { { 1, 2 }, { 3, 4 }, { 5, 6 } };
+    const struct
+    {
+        const char *name;
+        const char *file;
+        TRealPix expected;
+    } cases[] = {
+        { "N=3", "header_equals.txt", three },
+        { "bare 3", "header_bare.txt", three },
+        { "N= 3", "header_leading_space.txt", three },
+        { "N=3 with trailing space", "header_trailing_space.txt", {} },
+        { "a=b=3", "header_two_equals.txt", {} },
+        { "N=0", "header_zero.txt", {} },
+        { "N=-2", "header_negative.txt", {} },
+        { "$5", "header_hex.txt", { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 } } },
+        { "N=three", "header_word.txt", {} },
+        { "empty file", "empty.txt", {} },
+        { "missing file", "does_not_exist.txt", {} },
+        { "1;2;3 stops the load", "three_fields.txt", { { 1, 2 }, {}, {} } },
+        { "fewer lines than N", "fewer_lines.txt", { { 1, 2 }, { 3, 4 }, {}, {} } },
+        { "lines past N ignored", "extra_lines.txt", { { 1, 2 }, { 3, 4 } } },
+        { "blank line stops the load", "blank_line.txt", { { 1, 2 }, {}, {} } },
+        { "overflow stops the load", "bad_number.txt", { { 1, 2 }, { 3, 4 }, {}, {} } },
+        { "NUL byte stops the load", "nul_in_line.txt", { { 1, 2 }, {}, {} } },
+        { "CRLF", "crlf.txt", three },
+        { "lone CR dropped", "lone_cr.txt", { { 1.5, 2 }, { 3, 4 }, { 12, -3 } } },
+        { "CR alone ends no line", "cr_only_endings.txt", {} },
+        { "1.5;2,5", "mixed_separators.txt", { { 1.5, 2.5 }, { -0.25, 0.5 } } },
+        { "spaces around numbers", "spaced.txt", { { 1, 2 } } },
+        { "no final line ending", "no_final_newline.txt", { { 1, 2 }, { 3, 4 } } },
+        { "example square", "../../examples/square.txt",
+            { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 0 } } },
+    };
+    for (const char *locale : { "C", "ru_RU.UTF-8" }) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s, %s", c.name, locale)
+                << QString(c.file) << QByteArray(locale) << c.expected;
+        }
+    }
+}
+
+void TestPointFile::load()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, locale);
+    QFETCH(TRealPix, expected);
+
+    const TLocale inEffect(locale.constData());
+    if (!inEffect.Ok)
+        QFAIL("locale not available");
+    T2DGraphProgesor p = Stale();
+    p.LoadFromFile(kFixtures / file.toStdString());
+    QCOMPARE(Describe(p), Expected(expected));
+}
+
+void TestPointFile::longLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TRealPix>("expected");
+
+    const QByteArray spaces(3 * kMiB, ' ');
+    const QByteArray crs(3 * kMiB, '\r');
+    QTest::newRow("MiBs of spaces around numbers") << "N=1\n" + spaces + "1;" + spaces + "2"
+            + spaces + "\n" << TRealPix { { 1, 2 } };
+    QTest::newRow("MiBs of spaces and zeros in the header") << "N=" + spaces
+            + QByteArray(3 * kMiB, '0') + "2\n1;2\n3;4\n" << TRealPix { { 1, 2 }, { 3, 4 } };
+    QTest::newRow("MiBs of CR around numbers") << "N=" + crs + "1\n1" + crs + ";" + crs + "2\r\n"
+                                               << TRealPix { { 1, 2 } };
+    QTest::newRow("MiBs of CR inside a number") << "N=1\n1" + crs + "5;2\n"
+                                                << TRealPix { { 15, 2 } };
+    QTest::newRow("number text over 1 MiB stops the load") << "N=2\n1;1\n0."
+            + QByteArray(2 * kMiB, '0') + "1;0\n" << TRealPix { { 1, 1 }, {} };
+    QTest::newRow("MiBs of NUL bytes stop the load") << "N=2\n1;1\n" + QByteArray(3 * kMiB, '\0')
+            + "\n2;2\n" << TRealPix { { 1, 1 }, {} };
+    QTest::newRow("MiBs of letters stop the load") << "N=2\n1;1\n" + QByteArray(3 * kMiB, 'x')
+            + ";1\n2;2\n" << TRealPix { { 1, 1 }, {} };
+    QTest::newRow("MiB header of letters") << QByteArray(3 * kMiB, 'x') + "\n1;1\n" << TRealPix {};
+}
+
+void TestPointFile::longLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(TRealPix, expected);
+
+    const fs::path path = ScratchPath("long.txt");
+    WriteFile(path, content);
+    T2DGraphProgesor p = Stale();
+    p.LoadFromFile(path);
+    QCOMPARE(Describe(p), Expected(expected));
+}
+
+void TestPointFile::nonRegularPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<TRealPix>("expected");
+
+    const fs::path fifo = ScratchPath("fifo");
+    const fs::path link = ScratchPath("link.txt");
+    if (!fs::exists(fifo))
+        QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
+    if (!fs::exists(link))
+        fs::create_symlink(kFixtures / "header_equals.txt", link);
+
+    QTest::newRow("directory") << QString::fromStdString(kFixtures.string()) << TRealPix {};
+    QTest::newRow("FIFO without a writer") << QString::fromStdString(fifo.string()) << TRealPix {};
+    QTest::newRow("/dev/zero") << "/dev/zero" << TRealPix {};
+    QTest::newRow("/dev/null") << "/dev/null" << TRealPix {};
+    QTest::newRow("symlink to a point file")
+        << QString::fromStdString(link.string()) << TRealPix { { 1, 2 }, { 3, 4 }, { 5, 6 } };
+}
+
+void TestPointFile::nonRegularPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(TRealPix, expected);
+
+    T2DGraphProgesor p = Stale();
+    p.LoadFromFile(path.toStdString());
+    QCOMPARE(Describe(p), Expected(expected));
+}
+
+void TestPointFile::truncatedWhileReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("cut");
+
+    // Long enough that truncation leaves many whole pages of the mapping past the end.
+    QByteArray content = "N=20000\n";
+    for (int i = 0; i < 20000; ++i)
+        content += QByteArray::number(i) + ';' + QByteArray::number(-i) + '\n';
+    const int page = static_cast<int>(::sysconf(_SC_PAGESIZE));
+    const int lineStart = content.indexOf('\n', 3 * page) + 1;
+
+    QTest::newRow("to nothing") << content << 0;
+    QTest::newRow("inside the header") << content << 4;
+    QTest::newRow("in mid-line") << content << lineStart + 3;
+    QTest::newRow("at a line start") << content << lineStart;
+    QTest::newRow("at a page boundary") << content << 8 * page;
+}
+
+void TestPointFile::truncatedWhileReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, cut);
+
+    const fs::path path = ScratchPath("shrinking.txt");
+    WriteFile(path, content);
+    gTruncatePath = path.string();
+    gTruncateAt = cut;
+
+    // The lines wholly before the cut are read; the one the cut falls in stops the load.
+    const int wholeLines = static_cast<int>(content.left(cut).count('\n'));
+    TRealPix expected;
+    if (wholeLines > 0) {
+        expected.resize(20000);
+        for (int i = 0; i < wholeLines - 1; ++i)
+            expected[i] = { double(i), double(-i) };
+    }
+
+    T2DGraphProgesor p = Stale();
+    {
+        const THook hook(TruncateNow);
+        p.LoadFromFile(path);
+    }
+    QCOMPARE(fs::file_size(path), std::uintmax_t(cut));
+    QCOMPARE(Describe(p), Expected(expected));
+}
+
+void TestPointFile::shrunkMappingReadsZeros()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const fs::path path = ScratchPath("shrunk.bin");
+    WriteFile(path, QByteArray(3 * page, 'a'));
+    gTruncatePath = path.string();
+    gTruncateAt = 100;
+
+    const THook hook(TruncateNow);
+    const TFileBytes file(path);
+    QVERIFY(file.IsOpen());
+    const std::string_view bytes = file.Bytes();
+    QCOMPARE(bytes.size(), std::size_t(3 * page));
+    QCOMPARE(bytes[50], 'a');
+    QCOMPARE(bytes[page - 1], '\0'); // the tail of the last page the file still has
+    QVERIFY(!file.Faulted());
+    QCOMPARE(bytes[2 * page + 7], '\0'); // this page has no file behind it any more
+    QVERIFY(file.Faulted());
+    QCOMPARE(bytes[page + 1], '\0');
+}
+
+void TestPointFile::foreignBusErrorsPassOn_data()
+{
+    QTest::addColumn<QByteArray>("previous");
+    QTest::newRow("to the handler before ours") << QByteArray("handler");
+    QTest::newRow("to the default action") << QByteArray("default");
+}
+
+void TestPointFile::foreignBusErrorsPassOn()
+{
+    QFETCH(QByteArray, previous);
+
+    char *const argv[] = { const_cast<char *>("tst_point_file"), const_cast<char *>(kBusChild),
+        previous.data(), nullptr };
+    pid_t child = 0;
+    QCOMPARE(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
+    // A fault passed on wrongly recurs for ever, so the child gets a deadline.
+    int status = 0;
+    QDeadlineTimer deadline(10000);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the child hung on the fault");
+        }
+        QTest::qSleep(5);
+    }
+    if (previous == "handler") {
+        QVERIFY2(WIFEXITED(status), "the child was not ended by the earlier handler");
+        QCOMPARE(WEXITSTATUS(status), 42);
+    } else {
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit %1").arg(status)));
+        QCOMPARE(WTERMSIG(status), SIGBUS);
+    }
+}
+
+void TestPointFile::hugeCount_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qulonglong>("room"); // RLIMIT_AS above what is used; 0 leaves it alone
+
+    QTest::newRow("2147483647") << QByteArray("2147483647") << qulonglong(0);
+    QTest::newRow("2147483647 under RLIMIT_AS")
+        << QByteArray("2147483647") << qulonglong(256 * kMiB);
+    QTest::newRow("N=100000000 under RLIMIT_AS")
+        << QByteArray("N=100000000") << qulonglong(256 * kMiB);
+}
+
+void TestPointFile::hugeCount()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qulonglong, room);
+
+    if (room == 0 && AvailableMemory() / 40 >= uint64_t(INT32_MAX))
+        QSKIP("this machine could hold the figure");
+    const fs::path path = ScratchPath("huge.txt");
+    WriteFile(path, header + "\n1;2\n3;4\n");
+    T2DGraphProgesor p = Stale();
+    {
+        std::optional<TAddressLimit> limit;
+        if (room != 0) {
+            limit.emplace(room);
+            QVERIFY(limit->Ok);
+        }
+        p.LoadFromFile(path);
+    }
+    QCOMPARE(Describe(p), Expected({}));
+}
+
+void TestPointFile::budgetFollowsAddressLimit()
+{
+    const std::uint64_t free = AvailableMemory();
+    QVERIFY(free > 0);
+    QVERIFY(free < UINT64_MAX);
+    const std::uint64_t room = 64 * kMiB;
+    const TAddressLimit limit(room);
+    QVERIFY(limit.Ok);
+    const std::uint64_t limited = AvailableMemory();
+    QVERIFY2(
+        limited > room / 2 && limited <= room + 8 * kMiB, qPrintable(QString::number(limited)));
+}
+
+void TestPointFile::descriptorsClosed()
+{
+    const fs::path fifo = ScratchPath("fd-fifo");
+    QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
+    const fs::path paths[] = {
+        kFixtures / "header_equals.txt", // whole
+        kFixtures / "fewer_lines.txt", // stops at a point
+        kFixtures / "header_word.txt", // stops at the header
+        kFixtures / "empty.txt",
+        kFixtures / "does_not_exist.txt",
+        kFixtures,
+        fifo,
+    };
+    const int before = OpenDescriptors();
+    for (const fs::path &path : paths) {
+        T2DGraphProgesor p;
+        p.LoadFromFile(path);
+        QVERIFY2(OpenDescriptors() == before, path.c_str());
+    }
+}
+
+void TestPointFile::examples_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<TRealPoint>("first");
+    QTest::addColumn<TRealPoint>("last");
+
+    const struct
+    {
+        const char *file;
+        int count;
+        TRealPoint first;
+        TRealPoint last;
+    } cases[] = {
+        { "square.txt", 5, { 0, 0 }, { 0, 0 } },
+        { "star.txt", 11, { 0, 150 }, { 0, 150 } },
+        { "house.txt", 12, { -100, -100 }, { -100, -100 } },
+        { "spiral.txt", 10000, { 0, 0 }, { 190, 0 } },
+        { "decimal_commas.txt", 7, { 75.5, 0 }, { 75.5, 0 } },
+    };
+    for (const char *locale : { "C", "ru_RU.UTF-8" }) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s, %s", c.file, locale)
+                << QString(c.file) << QByteArray(locale) << c.count << c.first << c.last;
+        }
+    }
+}
+
+void TestPointFile::examples()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, locale);
+    QFETCH(int, count);
+    QFETCH(TRealPoint, first);
+    QFETCH(TRealPoint, last);
+
+    const TLocale inEffect(locale.constData());
+    if (!inEffect.Ok)
+        QFAIL("locale not available");
+    T2DGraphProgesor p;
+    p.LoadFromFile(kExamples / file.toStdString());
+    QCOMPARE(p.Count, count);
+    QCOMPARE(p.Points.size(), std::size_t(count));
+    // A load that stopped early would leave (0, 0) at the end.
+    QVERIFY(p.Points.front() == first);
+    QVERIFY(p.Points.back() == last);
+    for (const TRealPoint &pt : p.Points) {
+        // Inside the 425 x 415 drawing area with the origin at its centre.
+        QVERIFY2(
+            std::fabs(pt.X) < 200 && std::fabs(pt.Y) < 200, qPrintable(Describe(TRealPix { pt })));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kBusChild) == 0)
+        return BusErrorChild(argv[2]);
+    TestPointFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_point_file.moc"

@@ -1,0 +1,456 @@
+// The clipped line walk on a QImage.
+#include "raster.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr uint32_t background = 0xFF102030u;
+constexpr uint32_t ink = 0x00ABCDEFu;
+constexpr uint32_t inkPixel = 0xFF000000u | ink;
+constexpr int32_t minInt = std::numeric_limits<int32_t>::min();
+constexpr int32_t maxInt = std::numeric_limits<int32_t>::max();
+
+struct Segment
+{
+    int32_t x0, y0, x1, y1;
+};
+
+QImage blank(int w, int h, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(w, h, format);
+    image.fill(background);
+    return image;
+}
+
+// Painted pixels in row order.
+QList<QPoint> painted(const QImage &image)
+{
+    QList<QPoint> out;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] != background)
+                out.append(QPoint(x, y));
+    }
+    return out;
+}
+
+QList<QPoint> inRowOrder(QList<QPoint> points)
+{
+    std::sort(points.begin(), points.end(), [](QPoint a, QPoint b) {
+        return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+    });
+    return points;
+}
+
+void plot(QImage &image, int64_t x, int64_t y)
+{
+    if (x >= 0 && x < image.width() && y >= 0 && y < image.height())
+        reinterpret_cast<uint32_t *>(image.scanLine(static_cast<int>(y)))[x] = inkPixel;
+}
+
+// The rule written out step by step over the whole segment, clipping each pixel on its own:
+// minor offset at major step k is round(k * |dminor| / |dmajor|), halves away from the start.
+void referenceWalk(QImage &image, Segment s)
+{
+    const int64_t dx = int64_t(s.x1) - s.x0;
+    const int64_t dy = int64_t(s.y1) - s.y0;
+    const int64_t adx = std::abs(dx);
+    const int64_t ady = std::abs(dy);
+    const int64_t sx = dx < 0 ? -1 : 1;
+    const int64_t sy = dy < 0 ? -1 : 1;
+    if (adx >= ady) {
+        for (int64_t k = 0; k < adx; ++k)
+            plot(image, s.x0 + sx * k, s.y0 + sy * ((2 * k * ady + adx) / (2 * adx)));
+    } else {
+        for (int64_t k = 0; k < ady; ++k)
+            plot(image, s.x0 + sx * ((2 * k * adx + ady) / (2 * ady)), s.y0 + sy * k);
+    }
+}
+
+// The same rule evaluated only at the major coordinates the image has, in 128 bits: fit for
+// segments far too long to walk, and free of any clipping arithmetic.
+void referenceByColumn(QImage &image, Segment s)
+{
+    const int64_t dx = int64_t(s.x1) - s.x0;
+    const int64_t dy = int64_t(s.y1) - s.y0;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int64_t da = std::abs(xMajor ? dx : dy);
+    const int64_t adb = std::abs(xMajor ? dy : dx);
+    if (da == 0)
+        return;
+    const int64_t a0 = xMajor ? s.x0 : s.y0;
+    const int64_t b0 = xMajor ? s.y0 : s.x0;
+    const int64_t sa = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int64_t sb = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const int limit = xMajor ? image.width() : image.height();
+    for (int a = 0; a < limit; ++a) {
+        const int64_t k = sa * (a - a0);
+        if (k < 0 || k >= da)
+            continue;
+        const auto m = static_cast<int64_t>((Wide(2) * k * adb + da) / (Wide(2) * da));
+        const int64_t b = b0 + sb * m;
+        if (xMajor)
+            plot(image, a, b);
+        else
+            plot(image, b, a);
+    }
+}
+
+int64_t majorLength(Segment s)
+{
+    return std::max(std::abs(int64_t(s.x1) - s.x0), std::abs(int64_t(s.y1) - s.y0));
+}
+
+// Empty when equal, else where and how the two first differ.
+QByteArray difference(const QImage &actual, const QImage &expected)
+{
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto *a = reinterpret_cast<const uint32_t *>(actual.constScanLine(y));
+        const auto *e = reinterpret_cast<const uint32_t *>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x)
+            if (a[x] != e[x])
+                return QByteArray("pixel (") + QByteArray::number(x) + ", "
+                        + QByteArray::number(y) + ") is " + QByteArray::number(a[x], 16)
+                        + ", expected " + QByteArray::number(e[x], 16);
+    }
+    return {};
+}
+
+QByteArray describe(Segment s)
+{
+    return QByteArray("(") + QByteArray::number(s.x0) + ", " + QByteArray::number(s.y0) + ") -> ("
+            + QByteArray::number(s.x1) + ", " + QByteArray::number(s.y1) + ")";
+}
+
+// Random segments of several kinds, so that short, long, and 32-bit-limit ends all come up and
+// a good share of the long ones cross the image.
+class SegmentSource
+{
+public:
+    SegmentSource(uint64_t seed, int w, int h)
+        : rng(seed)
+        , w(w)
+        , h(h)
+    {
+    }
+
+    Segment next()
+    {
+        switch (pick(0, 6)) {
+        case 0: // short, around the image and its edges
+            return { near(w), near(h), near(w), near(h) };
+        case 1: { // from near the image to up to 1e5 away
+            const int32_t x = near(w), y = near(h);
+            return { x, y, x + pick(-100000, 100000), y + pick(-100000, 100000) };
+        }
+        case 2: // anywhere within 5e4
+            return { pick(-50000, 50000), pick(-50000, 50000), pick(-50000, 50000),
+                pick(-50000, 50000) };
+        case 3: { // through a point of the image, ends spread over the whole range
+            for (;;) {
+                const int64_t px = pick(0, w - 1), py = pick(0, h - 1);
+                const int64_t qx = any(), qy = any();
+                const int64_t rx = 2 * px - qx, ry = 2 * py - qy;
+                if (rx >= minInt && rx <= maxInt && ry >= minInt && ry <= maxInt)
+                    return { int32_t(qx), int32_t(qy), int32_t(rx), int32_t(ry) };
+            }
+        }
+        case 4: // from inside to anywhere
+            return { near(w), near(h), any(), any() };
+        case 5: // at or next to the limits, or inside
+            return { edgy(w), edgy(h), edgy(w), edgy(h) };
+        default: // anywhere
+            return { any(), any(), any(), any() };
+        }
+    }
+
+private:
+    int32_t pick(int64_t lo, int64_t hi)
+    {
+        return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
+    }
+    int32_t near(int size) { return pick(-20, size + 20); }
+    int32_t any() { return pick(minInt, maxInt); }
+    int32_t edgy(int size)
+    {
+        switch (pick(0, 2)) {
+        case 0:
+            return minInt + pick(0, 3);
+        case 1:
+            return maxInt - pick(0, 3);
+        default:
+            return pick(-2, size + 1);
+        }
+    }
+
+    std::mt19937_64 rng;
+    int w, h;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Segment)
+
+class tst_Raster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void segmentPixels_data();
+    void segmentPixels();
+    void polylinePixels_data();
+    void polylinePixels();
+    void clippedEqualsWhole_data();
+    void clippedEqualsWhole();
+    void polylineEqualsSegments();
+    void otherFormats_data();
+    void otherFormats();
+    void writesThroughStrideAndDetaches();
+};
+
+// An 8 x 6 image throughout.
+void tst_Raster::segmentPixels_data()
+{
+    QTest::addColumn<Segment>("segment");
+    QTest::addColumn<QList<QPoint>>("expected");
+
+    using L = QList<QPoint>;
+    QTest::newRow("right") << Segment { 2, 3, 6, 3 } << L { { 2, 3 }, { 3, 3 }, { 4, 3 }, { 5, 3 } };
+    QTest::newRow("left") << Segment { 6, 3, 2, 3 } << L { { 6, 3 }, { 5, 3 }, { 4, 3 }, { 3, 3 } };
+    QTest::newRow("down") << Segment { 1, 1, 1, 4 } << L { { 1, 1 }, { 1, 2 }, { 1, 3 } };
+    QTest::newRow("up") << Segment { 1, 4, 1, 1 } << L { { 1, 4 }, { 1, 3 }, { 1, 2 } };
+    QTest::newRow("diagonal down right") << Segment { 1, 1, 4, 4 } << L { { 1, 1 }, { 2, 2 }, { 3, 3 } };
+    QTest::newRow("diagonal up left") << Segment { 4, 4, 1, 1 } << L { { 4, 4 }, { 3, 3 }, { 2, 2 } };
+    QTest::newRow("diagonal up right") << Segment { 1, 4, 4, 1 } << L { { 1, 4 }, { 2, 3 }, { 3, 2 } };
+    QTest::newRow("diagonal down left") << Segment { 4, 1, 1, 4 } << L { { 4, 1 }, { 3, 2 }, { 2, 3 } };
+    QTest::newRow("one step") << Segment { 3, 3, 4, 4 } << L { { 3, 3 } };
+    QTest::newRow("zero length") << Segment { 3, 3, 3, 3 } << L {};
+    // Halves go toward the end, so the two directions of one segment differ.
+    QTest::newRow("shallow, halves forward") << Segment { 0, 0, 4, 2 }
+                                             << L { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 } };
+    QTest::newRow("shallow, halves backward") << Segment { 4, 2, 0, 0 }
+                                              << L { { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 0 } };
+    QTest::newRow("steep") << Segment { 0, 0, 1, 3 } << L { { 0, 0 }, { 0, 1 }, { 1, 2 } };
+    QTest::newRow("steep, halves forward") << Segment { 5, 0, 3, 4 }
+                                           << L { { 5, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } };
+    QTest::newRow("clipped at left") << Segment { -3, 2, 3, 2 } << L { { 0, 2 }, { 1, 2 }, { 2, 2 } };
+    QTest::newRow("clipped at top, slanted") << Segment { 2, -2, 6, 2 } << L { { 4, 0 }, { 5, 1 } };
+    // An axis from 0 to the width covers the row; one at the width is just outside.
+    QTest::newRow("whole row") << Segment { 0, 5, 8, 5 }
+                               << L { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 5, 5 },
+                                      { 6, 5 }, { 7, 5 } };
+    QTest::newRow("column at the width") << Segment { 8, 0, 8, 6 } << L {};
+    QTest::newRow("column 0") << Segment { 0, 0, 0, 6 }
+                              << L { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 0, 5 } };
+    QTest::newRow("ends at the image") << Segment { -5, 0, 0, 0 } << L {};
+    QTest::newRow("starts outside, steps in") << Segment { -1, 0, 1, 0 } << L { { 0, 0 } };
+    QTest::newRow("far off") << Segment { 100, -100, 200, 300 } << L {};
+    QTest::newRow("row, full range") << Segment { minInt, 2, maxInt, 2 }
+                                     << L { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 2 },
+                                            { 5, 2 }, { 6, 2 }, { 7, 2 } };
+    QTest::newRow("row, full range backward") << Segment { maxInt, 2, minInt, 2 }
+                                              << L { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 },
+                                                     { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 2 } };
+    QTest::newRow("diagonal, full range") << Segment { minInt, minInt, maxInt, maxInt }
+                                          << L { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 },
+                                                 { 5, 5 } };
+    QTest::newRow("anti-diagonal, full range")
+            << Segment { maxInt, 5 - maxInt, minInt + 6, maxInt }
+            << L { { 5, 0 }, { 4, 1 }, { 3, 2 }, { 2, 3 }, { 1, 4 }, { 0, 5 } };
+}
+
+void tst_Raster::segmentPixels()
+{
+    QFETCH(Segment, segment);
+    QFETCH(QList<QPoint>, expected);
+
+    QImage image = blank(8, 6);
+    DrawSegment(image, segment.x0, segment.y0, segment.x1, segment.y1, ink);
+    QCOMPARE(painted(image), inRowOrder(expected));
+    for (const QPoint p : painted(image))
+        QCOMPARE(image.pixel(p), inkPixel);
+}
+
+void tst_Raster::polylinePixels_data()
+{
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<QPoint>>("expected");
+
+    using L = QList<QPoint>;
+    QTest::newRow("none") << L {} << L {};
+    QTest::newRow("one point") << L { { 2, 2 } } << L {};
+    QTest::newRow("two points") << L { { 1, 1 }, { 4, 1 } } << L { { 1, 1 }, { 2, 1 }, { 3, 1 } };
+    // The corner is painted, the last vertex is not.
+    QTest::newRow("corner") << L { { 1, 1 }, { 4, 1 }, { 4, 4 } }
+                            << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 4, 2 }, { 4, 3 } };
+    QTest::newRow("closed square")
+            << L { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 }, { 1, 1 } }
+            << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 3, 2 }, { 3, 3 }, { 2, 3 }, { 1, 3 }, { 1, 2 } };
+    QTest::newRow("repeated point") << L { { 2, 2 }, { 2, 2 }, { 4, 2 } } << L { { 2, 2 }, { 3, 2 } };
+    QTest::newRow("via far off")
+            << L { { 1, 4 }, { maxInt, 4 }, { 1, 4 } }
+            << L { { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 4 }, { 7, 4 } };
+}
+
+void tst_Raster::polylinePixels()
+{
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QPoint>, expected);
+
+    std::vector<TScreenPoint> screen;
+    for (const QPoint p : points)
+        screen.push_back({ p.x(), p.y() });
+    QImage image = blank(8, 6);
+    DrawPolyline(image, screen.data(), screen.size(), ink);
+    QCOMPARE(painted(image), inRowOrder(expected));
+}
+
+void tst_Raster::clippedEqualsWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("37x23") << 37 << 23 << quint64(20240611) << 3000;
+    QTest::newRow("23x37") << 23 << 37 << quint64(77) << 3000;
+    QTest::newRow("1x1") << 1 << 1 << quint64(5) << 1000;
+    QTest::newRow("425x415") << 425 << 415 << quint64(415425) << 600;
+}
+
+// Whatever the clip cuts off, the pixels inside are those of the whole segment.
+void tst_Raster::clippedEqualsWhole()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(quint64, seed);
+    QFETCH(int, count);
+
+    SegmentSource source(seed, width, height);
+    QImage actual = blank(width, height);
+    QImage expected = blank(width, height);
+    for (int i = 0; i < count; ++i) {
+        const Segment s = source.next();
+        const QByteArray which = "seed " + QByteArray::number(seed) + ", segment "
+                + QByteArray::number(i) + " " + describe(s) + ": ";
+        actual.fill(background);
+        DrawSegment(actual, s.x0, s.y0, s.x1, s.y1, ink);
+
+        expected.fill(background);
+        referenceByColumn(expected, s);
+        QByteArray diff = difference(actual, expected);
+        if (!diff.isEmpty())
+            QFAIL((which + "against the rule per column, " + diff).constData());
+
+        if (majorLength(s) <= 300000) {
+            expected.fill(background);
+            referenceWalk(expected, s);
+            diff = difference(actual, expected);
+            if (!diff.isEmpty())
+                QFAIL((which + "against the whole walk, " + diff).constData());
+        }
+    }
+}
+
+void tst_Raster::polylineEqualsSegments()
+{
+    const quint64 seed = 99;
+    SegmentSource source(seed, 37, 23);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<TScreenPoint> points;
+        for (int i = 0; i < 40; ++i) {
+            const Segment s = source.next();
+            points.push_back({ s.x0, s.y0 });
+        }
+        QImage byLine = blank(37, 23);
+        DrawPolyline(byLine, points.data(), points.size(), ink);
+        QImage bySegment = blank(37, 23);
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            DrawSegment(bySegment, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, ink);
+        const QByteArray diff = difference(byLine, bySegment);
+        if (!diff.isEmpty())
+            QFAIL(("seed " + QByteArray::number(seed) + ", polyline " + QByteArray::number(round)
+                      + ": " + diff)
+                          .constData());
+    }
+}
+
+void tst_Raster::otherFormats_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("drawn");
+
+    QTest::newRow("RGB32") << QImage::Format_RGB32 << true;
+    QTest::newRow("ARGB32") << QImage::Format_ARGB32 << true;
+    QTest::newRow("ARGB32 premultiplied") << QImage::Format_ARGB32_Premultiplied << true;
+    QTest::newRow("RGB888 left alone") << QImage::Format_RGB888 << false;
+    QTest::newRow("RGB16 left alone") << QImage::Format_RGB16 << false;
+    QTest::newRow("Grayscale8 left alone") << QImage::Format_Grayscale8 << false;
+}
+
+void tst_Raster::otherFormats()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, drawn);
+
+    QImage image(6, 4, format);
+    image.fill(Qt::black);
+    const QImage before = image.copy();
+    const TScreenPoint line[] = { { 0, 1 }, { 6, 1 } };
+    DrawPolyline(image, line, 2, ink);
+    DrawSegment(image, 0, 2, 6, 2, ink);
+    if (!drawn) {
+        QCOMPARE(image, before);
+        return;
+    }
+    for (int x = 0; x < 6; ++x) {
+        QCOMPARE(image.pixel(x, 0), 0xFF000000u);
+        QCOMPARE(image.pixel(x, 1), inkPixel);
+        QCOMPARE(image.pixel(x, 2), inkPixel);
+    }
+
+    QImage none;
+    DrawSegment(none, 0, 0, 5, 5, ink);
+    QVERIFY(none.isNull());
+}
+
+// Rows padded past the width, and an image sharing its pixels with another.
+void tst_Raster::writesThroughStrideAndDetaches()
+{
+    constexpr int w = 5, h = 4, pad = 3;
+    std::vector<uint32_t> buffer((w + pad) * h, background);
+    {
+        QImage image(reinterpret_cast<uchar *>(buffer.data()), w, h, (w + pad) * 4,
+                QImage::Format_RGB32);
+        DrawSegment(image, 0, 3, 1000, -997, ink); // the anti-diagonal, on through the padding
+        DrawSegment(image, 4, -10, 4, 10, ink);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w + pad; ++x) {
+            const bool onLine = (x < w && x + y == 3) || x == 4;
+            QCOMPARE(buffer[y * (w + pad) + x], onLine && x < w ? inkPixel : background);
+        }
+
+    const QImage original = blank(w, h);
+    QImage copy = original;
+    DrawSegment(copy, 0, 0, w, h, ink);
+    QCOMPARE(painted(original), QList<QPoint> {});
+    QVERIFY(!painted(copy).isEmpty());
+}
+
+QTEST_APPLESS_MAIN(tst_Raster)
+#include "tst_raster.moc"

@@ -1,0 +1,554 @@
+// The matrix builders and the four transforms of the engine.
+#include "errors.h"
+#include "graph_processor.h"
+#include "matrix.h"
+
+#include <QTest>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// One call of a transform, as a table row can name it.
+struct Step
+{
+    enum Kind { Translate, Reflect, Scale, Rotate } kind;
+    double a = 0;
+    double b = 0;
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+using Steps = std::vector<Step>;
+
+void run(T2DGraphProgesor &e, const Step &s)
+{
+    switch (s.kind) {
+    case Step::Translate:
+        e.Translate(s.a, s.b, s.cx, s.cy);
+        break;
+    case Step::Reflect:
+        e.Reflect(static_cast<int32_t>(s.a), s.cx, s.cy);
+        break;
+    case Step::Scale:
+        e.Scale(s.a, s.b, s.cx, s.cy);
+        break;
+    case Step::Rotate:
+        e.Rotate(s.a, s.cx, s.cy);
+        break;
+    }
+}
+
+constexpr double pi = std::numbers::pi;
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double two63 = 9223372036854775808.0;
+
+constexpr TMatrix3 identity { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } };
+
+// [X Y W] * M in full, all three columns, as the row-vector convention defines it.
+std::array<long double, 3> product(TRealPoint p, int32_t w, const TMatrix3 &m)
+{
+    std::array<long double, 3> r;
+    for (int c = 0; c < 3; ++c)
+        r[c] = static_cast<long double>(p.X) * m[0][c] + static_cast<long double>(p.Y) * m[1][c]
+            + static_cast<long double>(w) * m[2][c];
+    return r;
+}
+
+bool near(double actual, double expected, double tol)
+{
+    return tol == 0 ? actual == expected : std::fabs(actual - expected) <= tol;
+}
+
+bool sameBits(const TRealPix &a, const TRealPix &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::bit_cast<uint64_t>(a[i].X) != std::bit_cast<uint64_t>(b[i].X)
+            || std::bit_cast<uint64_t>(a[i].Y) != std::bit_cast<uint64_t>(b[i].Y))
+            return false;
+    return true;
+}
+
+QByteArray text(const TRealPix &pix)
+{
+    QByteArray s;
+    for (const TRealPoint &p : pix)
+        s += QString::asprintf("(%.17g, %.17g) ", p.X, p.Y).toLatin1();
+    return s;
+}
+
+QByteArray text(const TMatrix3 &m)
+{
+    QByteArray s;
+    for (const auto &row : m)
+        s += QString::asprintf("[%.17g %.17g %.17g] ", row[0], row[1], row[2]).toLatin1();
+    return s;
+}
+
+bool matrixNear(const TMatrix3 &actual, const TMatrix3 &expected, double tol)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!near(actual[r][c], expected[r][c], tol))
+                return false;
+    return true;
+}
+
+T2DGraphProgesor engineWith(const TRealPix &points)
+{
+    T2DGraphProgesor e;
+    e.AssignPoints(points);
+    return e;
+}
+
+} // namespace
+
+// QCOMPARE on doubles is fuzzy and would let a last-bit error through.
+#define COMPARE_EXACT(actual, expected)                                                            \
+    do {                                                                                           \
+        const double a_ = (actual);                                                                \
+        const double e_ = (expected);                                                              \
+        QVERIFY2(a_ == e_, QString::asprintf("%.17g, expected %.17g", a_, e_).toLatin1());         \
+    } while (false)
+
+Q_DECLARE_METATYPE(TRealPoint)
+Q_DECLARE_METATYPE(TRealPix)
+Q_DECLARE_METATYPE(TMatrix3)
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Steps)
+
+class TestTransforms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clearMatrix();
+    void builders_data();
+    void builders();
+    void buildersAgainstProduct_data();
+    void buildersAgainstProduct();
+    void multiply();
+    void operations_data();
+    void operations();
+    void overflow_data();
+    void overflow();
+    void rotationLimit_data();
+    void rotationLimit();
+    void extendedPrecision_data();
+    void extendedPrecision();
+    void summedLeftToRight();
+    void rotationInExtendedPrecision();
+    void transformPoint_data();
+    void transformPoint();
+};
+
+void TestTransforms::clearMatrix()
+{
+    TMatrix3 m;
+    for (auto &row : m)
+        row.fill(7);
+    ClearMatrix(m);
+    const TMatrix3 expected { { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 1 } } };
+    QVERIFY2(m == expected, text(m));
+}
+
+void TestTransforms::builders_data()
+{
+    QTest::addColumn<TMatrix3>("built");
+    QTest::addColumn<TMatrix3>("expected");
+    QTest::newRow("translation") << TranslationMatrix(3, -4)
+                                 << TMatrix3 { { { 1, 0, 0 }, { 0, 1, 0 }, { 3, -4, 1 } } };
+    QTest::newRow("scale") << ScaleMatrix(2, 0)
+                           << TMatrix3 { { { 2, 0, 0 }, { 0, 0, 0 }, { 0, 0, 1 } } };
+    QTest::newRow("rotation by 0") << RotationMatrix(0) << identity;
+    QTest::newRow("reflection 0") << ReflectionMatrix(0)
+                                  << TMatrix3 { { { -1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } };
+    QTest::newRow("reflection 1") << ReflectionMatrix(1)
+                                  << TMatrix3 { { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } } };
+    QTest::newRow("reflection 2") << ReflectionMatrix(2)
+                                  << TMatrix3 { { { -1, 0, 0 }, { 0, -1, 0 }, { 0, 0, 1 } } };
+    QTest::newRow("reflection 3") << ReflectionMatrix(3) << identity;
+    QTest::newRow("reflection -1") << ReflectionMatrix(-1) << identity;
+    QTest::newRow("reflection INT32_MIN")
+        << ReflectionMatrix(std::numeric_limits<int32_t>::min()) << identity;
+}
+
+void TestTransforms::builders()
+{
+    QFETCH(TMatrix3, built);
+    QFETCH(TMatrix3, expected);
+    QVERIFY2(built == expected, text(built) + "expected " + text(expected));
+}
+
+// The effect each operation promises on a point, against [X Y W] * M with its matrix, and
+// the engine's result against the same product rounded.
+void TestTransforms::buildersAgainstProduct_data()
+{
+    QTest::addColumn<TMatrix3>("m");
+    QTest::addColumn<TRealPoint>("p");
+    QTest::addColumn<TRealPoint>("effect");
+    QTest::addColumn<double>("tol");
+    const TRealPoint p { 3.25, -7.5 };
+    QTest::newRow("translation") << TranslationMatrix(10, -0.5) << p << TRealPoint { 13.25, -8 }
+                                 << 0.0;
+    QTest::newRow("scale") << ScaleMatrix(-2, 4) << p << TRealPoint { -6.5, -30 } << 0.0;
+    QTest::newRow("reflection 0") << ReflectionMatrix(0) << p << TRealPoint { -3.25, -7.5 } << 0.0;
+    QTest::newRow("reflection 1") << ReflectionMatrix(1) << p << TRealPoint { 3.25, 7.5 } << 0.0;
+    QTest::newRow("reflection 2") << ReflectionMatrix(2) << p << TRealPoint { -3.25, 7.5 } << 0.0;
+    QTest::newRow("reflection 9") << ReflectionMatrix(9) << p << p << 0.0;
+    const double a = 0.7;
+    QTest::newRow("rotation") << RotationMatrix(a) << p
+                              << TRealPoint { p.X * std::cos(a) - p.Y * std::sin(a),
+                                     p.X * std::sin(a) + p.Y * std::cos(a) }
+                              << 1e-14;
+}
+
+void TestTransforms::buildersAgainstProduct()
+{
+    QFETCH(TMatrix3, m);
+    QFETCH(TRealPoint, p);
+    QFETCH(TRealPoint, effect);
+    QFETCH(double, tol);
+
+    const auto r = product(p, 1, m);
+    const TRealPoint general { static_cast<double>(r[0]), static_cast<double>(r[1]) };
+    QVERIFY2(near(general.X, effect.X, tol) && near(general.Y, effect.Y, tol),
+        "product " + text({ general }) + "effect " + text({ effect }));
+    COMPARE_EXACT(static_cast<double>(r[2]), 1.0); // an affine matrix keeps the weight
+
+    T2DGraphProgesor e = engineWith({ p });
+    e.TransformPoint(0, m);
+    QVERIFY2(e.Points[0] == general, "engine " + text(e.Points) + "product " + text({ general }));
+}
+
+void TestTransforms::multiply()
+{
+    const TMatrix3 a { { { 1, 2, 3 }, { 4, 5, 6 }, { 7, 8, 9 } } };
+    const TMatrix3 b { { { 0, 1, 0 }, { -1, 0, 2 }, { 3, 0, 1 } } };
+    const TMatrix3 expected { { { 7, 1, 7 }, { 13, 4, 16 }, { 19, 7, 25 } } };
+    const TMatrix3 r = MultiplyMatrix(a, b);
+    QVERIFY2(r == expected, text(r));
+
+    // Each entry summed in extended precision: (1 + 2^-30)^2 - (1 + 2^-29) is 2^-60, which
+    // double products would lose.
+    const double e = 1 + 0x1p-30;
+    const TMatrix3 u { { { e, 1, 0 }, { 0, 0, 0 }, { 0, 0, 0 } } };
+    const TMatrix3 v { { { e, 0, 0 }, { -(1 + 0x1p-29), 0, 0 }, { 0, 0, 0 } } };
+    if (std::numeric_limits<long double>::digits >= 64)
+        COMPARE_EXACT(MultiplyMatrix(u, v)[0][0], 0x1p-60);
+}
+
+void TestTransforms::operations_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<TRealPix>("before");
+    QTest::addColumn<TRealPix>("after");
+    QTest::addColumn<TMatrix3>("matrix");
+    QTest::addColumn<double>("tol");
+
+    QTest::newRow("translate (20, 20)")
+        << Steps { { Step::Translate, 20, 20 } } << TRealPix { { 0, 0 }, { -5, 3 } }
+        << TRealPix { { 20, 20 }, { 15, 23 } } << TranslationMatrix(20, 20) << 0.0;
+    QTest::newRow("scale (20, 20)") << Steps { { Step::Scale, 20, 20 } } << TRealPix { { 1, 2 } }
+                                    << TRealPix { { 20, 40 } } << ScaleMatrix(20, 20) << 0.0;
+    QTest::newRow("scale (0, 1), then (2, 1): stays on the Y axis")
+        << Steps { { Step::Scale, 0, 1 }, { Step::Scale, 2, 1 } }
+        << TRealPix { { 3, 4 }, { -2, -7 } } << TRealPix { { 0, 4 }, { 0, -7 } }
+        << ScaleMatrix(2, 1) << 0.0;
+    QTest::newRow("rotate 1.2") << Steps { { Step::Rotate, 1.2 } } << TRealPix { { 100, 0 } }
+                                << TRealPix { { 36.2357754476674, 93.2039085967226 } }
+                                << TMatrix3 { { { 0.362357754476674, 0.932039085967226, 0 },
+                                       { -0.932039085967226, 0.362357754476674, 0 }, { 0, 0, 1 } } }
+                                << 1e-12;
+    QTest::newRow("rotate pi/2") << Steps { { Step::Rotate, pi / 2 } }
+                                 << TRealPix { { 1, 0 }, { 0, 1 } }
+                                 << TRealPix { { 0, 1 }, { -1, 0 } }
+                                 << TMatrix3 { { { 0, 1, 0 }, { -1, 0, 0 }, { 0, 0, 1 } } }
+                                 << 1e-15;
+    QTest::newRow("reflect 0") << Steps { { Step::Reflect, 0 } } << TRealPix { { 3, 4 } }
+                               << TRealPix { { -3, 4 } } << ReflectionMatrix(0) << 0.0;
+    QTest::newRow("reflect 1") << Steps { { Step::Reflect, 1 } } << TRealPix { { 3, 4 } }
+                               << TRealPix { { 3, -4 } } << ReflectionMatrix(1) << 0.0;
+    QTest::newRow("reflect 2") << Steps { { Step::Reflect, 2 } } << TRealPix { { 3, 4 } }
+                               << TRealPix { { -3, -4 } } << ReflectionMatrix(2) << 0.0;
+    QTest::newRow("reflect 7") << Steps { { Step::Reflect, 7 } } << TRealPix { { 3, 4 } }
+                               << TRealPix { { 3, 4 } } << identity << 0.0;
+    QTest::newRow("reflect -1") << Steps { { Step::Reflect, -1 } } << TRealPix { { 3, 4 } }
+                                << TRealPix { { 3, 4 } } << identity << 0.0;
+    QTest::newRow("two translations by 10: points add up, the matrix does not")
+        << Steps { { Step::Translate, 10, 0 }, { Step::Translate, 10, 0 } } << TRealPix { { 1, 1 } }
+        << TRealPix { { 21, 1 } } << TranslationMatrix(10, 0) << 0.0;
+    QTest::newRow("empty figure: scale") << Steps { { Step::Scale, 2, 3 } } << TRealPix {}
+                                         << TRealPix {} << ScaleMatrix(2, 3) << 0.0;
+    QTest::newRow("empty figure: rotate")
+        << Steps { { Step::Rotate, 0 } } << TRealPix {} << TRealPix {} << identity << 0.0;
+    QTest::newRow("scale to zero, then rotate")
+        << Steps { { Step::Scale, 0, 0 }, { Step::Rotate, 1 } } << TRealPix { { 5, 6 }, { -1, 2 } }
+        << TRealPix { { 0, 0 }, { 0, 0 } } << RotationMatrix(1) << 0.0;
+
+    // About a centre whose two coordinates are non-zero.
+    QTest::newRow("rotate pi/2 about (10, 10)")
+        << Steps { { Step::Rotate, pi / 2, 0, 10, 10 } } << TRealPix { { 20, 10 }, { 10, 10 } }
+        << TRealPix { { 10, 20 }, { 10, 10 } }
+        << TMatrix3 { { { 0, 1, 0 }, { -1, 0, 0 }, { 20, 0, 1 } } } << 1e-14;
+    QTest::newRow("reflect 0 about (10, 5)")
+        << Steps { { Step::Reflect, 0, 0, 10, 5 } } << TRealPix { { 12, 7 } }
+        << TRealPix { { 8, 7 } } << TMatrix3 { { { -1, 0, 0 }, { 0, 1, 0 }, { 20, 0, 1 } } } << 0.0;
+    QTest::newRow("reflect 2 about (-3, -4)")
+        << Steps { { Step::Reflect, 2, 0, -3, -4 } } << TRealPix { { 0, 0 } }
+        << TRealPix { { -6, -8 } } << TMatrix3 { { { -1, 0, 0 }, { 0, -1, 0 }, { -6, -8, 1 } } }
+        << 0.0;
+    QTest::newRow("scale (2, 3) about (10, -10)")
+        << Steps { { Step::Scale, 2, 3, 10, -10 } } << TRealPix { { 11, -9 }, { 10, -10 } }
+        << TRealPix { { 12, -7 }, { 10, -10 } }
+        << TMatrix3 { { { 2, 0, 0 }, { 0, 3, 0 }, { -10, 20, 1 } } } << 0.0;
+    QTest::newRow("translate about a centre is the plain translation")
+        << Steps { { Step::Translate, 3, 4, 7, 9 } } << TRealPix { { 1, 1 } }
+        << TRealPix { { 4, 5 } } << TranslationMatrix(3, 4) << 0.0;
+    QTest::newRow("centre with zero Y ignored")
+        << Steps { { Step::Rotate, pi / 2, 0, 10, 0 } } << TRealPix { { 20, 10 } }
+        << TRealPix { { -10, 20 } } << RotationMatrix(pi / 2) << 1e-14;
+    QTest::newRow("centre with zero X ignored")
+        << Steps { { Step::Scale, 2, 2, 0, 5 } } << TRealPix { { 1, 1 } } << TRealPix { { 2, 2 } }
+        << ScaleMatrix(2, 2) << 0.0;
+}
+
+void TestTransforms::operations()
+{
+    QFETCH(Steps, steps);
+    QFETCH(TRealPix, before);
+    QFETCH(TRealPix, after);
+    QFETCH(TMatrix3, matrix);
+    QFETCH(double, tol);
+
+    T2DGraphProgesor e = engineWith(before);
+    for (const Step &s : steps)
+        run(e, s);
+    QCOMPARE(e.Count, static_cast<int32_t>(after.size()));
+    bool same = e.Points.size() == after.size();
+    for (std::size_t i = 0; same && i < after.size(); ++i)
+        same = near(e.Points[i].X, after[i].X, tol) && near(e.Points[i].Y, after[i].Y, tol);
+    QVERIFY2(same, "got " + text(e.Points) + "expected " + text(after));
+    QVERIFY2(
+        matrixNear(e.Matrix, matrix, tol), "got " + text(e.Matrix) + "expected " + text(matrix));
+}
+
+void TestTransforms::overflow_data()
+{
+    QTest::addColumn<TRealPix>("before");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<TRealPix>("after"); // when it does not fail
+    QTest::addColumn<TMatrix3>("matrix");
+
+    const TRealPix none;
+    QTest::newRow("scale: only the last point overflows")
+        << TRealPix { { 1, 1 }, { 2, -2 }, { -3, 0.5 }, { 1e10, 1 } }
+        << Step { Step::Scale, 1e300, 1e300 } << true << none << ScaleMatrix(1e300, 1e300);
+    QTest::newRow("scale: Y alone overflows")
+        << TRealPix { { 1, 1 }, { 0, -1e10 }, { 4, 4 } } << Step { Step::Scale, 1, 1e300 } << true
+        << none << ScaleMatrix(1, 1e300);
+    QTest::newRow("rotation past the range")
+        << TRealPix { { 1, 1 }, { DBL_MAX, DBL_MAX } } << Step { Step::Rotate, pi / 4 } << true
+        << none << RotationMatrix(pi / 4);
+    QTest::newRow("sum of two largest")
+        << TRealPix { { DBL_MAX, 0 } } << Step { Step::Translate, DBL_MAX, 0 } << true << none
+        << TranslationMatrix(DBL_MAX, 0);
+    // DBL_MAX + 2^970 is half-way to 2^1024 and rounds to the even side, infinity.
+    QTest::newRow("half-way above DBL_MAX")
+        << TRealPix { { 0, 0 }, { DBL_MAX, 0 } } << Step { Step::Translate, 0x1p970, 0 } << true
+        << none << TranslationMatrix(0x1p970, 0);
+    QTest::newRow("half-way below -DBL_MAX")
+        << TRealPix { { 0, -DBL_MAX } } << Step { Step::Translate, 0, -0x1p970 } << true << none
+        << TranslationMatrix(0, -0x1p970);
+    // A centre whose combination leaves the range puts infinity into the matrix itself.
+    QTest::newRow("centre sends the matrix past the range")
+        << TRealPix { { 0, 0 } } << Step { Step::Scale, DBL_MAX, 1, 3, 1 } << true << none
+        << TMatrix3 { { { DBL_MAX, 0, 0 }, { 0, 1, 0 }, { -inf, 0, 1 } } };
+
+    // Near the limit but every result fits: nothing may be refused.
+    QTest::newRow("beyond DBL_MAX by less than half an ulp")
+        << TRealPix { { DBL_MAX, 1 } } << Step { Step::Translate, 0x1p969, 0 } << false
+        << TRealPix { { DBL_MAX, 1 } } << TranslationMatrix(0x1p969, 0);
+    QTest::newRow("mirror of the extremes")
+        << TRealPix { { DBL_MAX, -DBL_MAX }, { 1, 2 } } << Step { Step::Reflect, 2 } << false
+        << TRealPix { { -DBL_MAX, DBL_MAX }, { -1, -2 } } << ReflectionMatrix(2);
+    QTest::newRow("scale up to the largest")
+        << TRealPix { { 0x1p1023, -0x1.fffffffffffffp1022 } } << Step { Step::Scale, 1.5, 2 }
+        << false << TRealPix { { 0x1.8p1023, -DBL_MAX } } << ScaleMatrix(1.5, 2);
+}
+
+void TestTransforms::overflow()
+{
+    QFETCH(TRealPix, before);
+    QFETCH(Step, step);
+    QFETCH(bool, fails);
+    QFETCH(TRealPix, after);
+    QFETCH(TMatrix3, matrix);
+
+    T2DGraphProgesor e = engineWith(before);
+    if (fails) {
+        try {
+            run(e, step);
+            QFAIL("no EOverflow");
+        } catch (const EOverflow &error) {
+            QCOMPARE(error.what(), "Floating point overflow");
+        }
+        QVERIFY2(sameBits(e.Points, before), "changed to " + text(e.Points));
+    } else {
+        run(e, step);
+        QVERIFY2(sameBits(e.Points, after), "got " + text(e.Points) + "expected " + text(after));
+    }
+    QVERIFY2(e.Matrix == matrix, "got " + text(e.Matrix) + "expected " + text(matrix));
+}
+
+void TestTransforms::rotationLimit_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<bool>("collapses");
+    QTest::newRow("2^63") << two63 << true;
+    QTest::newRow("-2^63") << -two63 << true;
+    QTest::newRow("largest double") << DBL_MAX << true;
+    QTest::newRow("infinity") << inf << true;
+    QTest::newRow("-infinity") << -inf << true;
+    QTest::newRow("NaN") << notANumber << true;
+    QTest::newRow("just below 2^63") << std::nextafter(two63, 0.0) << false;
+    QTest::newRow("just above -2^63") << std::nextafter(-two63, 0.0) << false;
+    QTest::newRow("1e18") << 1e18 << false;
+}
+
+void TestTransforms::rotationLimit()
+{
+    QFETCH(double, angle);
+    QFETCH(bool, collapses);
+
+    const TRealPix before { { 100, 50 }, { -3, 7 } };
+    T2DGraphProgesor e = engineWith(before);
+    e.Rotate(angle);
+    const TMatrix3 &m = e.Matrix;
+    if (collapses) {
+        QVERIFY2(m[0][0] == 0 && m[0][1] == 0 && m[1][0] == 0 && m[1][1] == 0, text(m));
+        QVERIFY2(e.Points == (TRealPix { { 0, 0 }, { 0, 0 } }), text(e.Points));
+    } else {
+        // A true rotation: a unit column, and every point keeps its distance from the origin.
+        QVERIFY2(std::fabs(m[0][0] * m[0][0] + m[0][1] * m[0][1] - 1) < 1e-15, text(m));
+        COMPARE_EXACT(m[1][0], -m[0][1]);
+        COMPARE_EXACT(m[1][1], m[0][0]);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double r0 = std::hypot(before[i].X, before[i].Y);
+            const double r1 = std::hypot(e.Points[i].X, e.Points[i].Y);
+            QVERIFY2(std::fabs(r1 - r0) < 1e-12 * r0, text(e.Points));
+        }
+    }
+    COMPARE_EXACT(m[2][2], 1.0);
+}
+
+// Cases where the plain double formula rounds differently; each row shows that it does, so
+// it is a real witness of the wider arithmetic.
+void TestTransforms::extendedPrecision_data()
+{
+    QTest::addColumn<TRealPoint>("p");
+    QTest::addColumn<TMatrix3>("m");
+    QTest::addColumn<TRealPoint>("expected");
+
+    // 1 + 2^-53 + 2^-78 rounds to 1 + 2^-52 at once, but to 1 through the wider sum, whose
+    // 2^-78 falls away first and leaves a tie.
+    QTest::newRow("translation rounded when stored")
+        << TRealPoint { 1, 0 } << TranslationMatrix(0x1p-53 + 0x1p-78, 0) << TRealPoint { 1, 0 };
+    // (1 + 2^-30)^2 - (1 + 2^-29) = 2^-60 survives only with exact products.
+    const double e = 1 + 0x1p-30;
+    QTest::newRow("products kept exact")
+        << TRealPoint { e, 1 }
+        << TMatrix3 { { { e, 0, 0 }, { -(1 + 0x1p-29), 1, 0 }, { 0, 0, 1 } } }
+        << TRealPoint { 0x1p-60, 1 };
+}
+
+void TestTransforms::extendedPrecision()
+{
+    if (std::numeric_limits<long double>::digits < 64)
+        QSKIP("long double is no wider than double here");
+    QFETCH(TRealPoint, p);
+    QFETCH(TMatrix3, m);
+    QFETCH(TRealPoint, expected);
+
+    const double plainX = p.X * m[0][0] + p.Y * m[1][0] + 1.0 * m[2][0];
+    QVERIFY(plainX != expected.X);
+
+    T2DGraphProgesor a = engineWith({ p });
+    a.TransformPoint(0, m);
+    QVERIFY2(a.Points[0] == expected, text(a.Points));
+
+    T2DGraphProgesor b = engineWith({ p });
+    b.Matrix = m;
+    b.ApplyMatrix();
+    QVERIFY2(b.Points[0] == expected, text(b.Points));
+}
+
+void TestTransforms::summedLeftToRight()
+{
+    // 1 + 2^64 loses the 1 to a tie even in extended precision, so only the order
+    // (X*m00 + Y*m10) + W*m20 gives 0; any other grouping gives 1.
+    const TMatrix3 m { { { 1, 1, 0 }, { 0x1p64, 0x1p64, 0 }, { -0x1p64, -0x1p64, 1 } } };
+    T2DGraphProgesor a = engineWith({ { 1, 1 } });
+    a.TransformPoint(0, m);
+    QVERIFY2(a.Points[0] == (TRealPoint { 0, 0 }), text(a.Points));
+    T2DGraphProgesor b = engineWith({ { 1, 1 } });
+    b.Matrix = m;
+    b.ApplyMatrix();
+    QVERIFY2(b.Points[0] == (TRealPoint { 0, 0 }), text(b.Points));
+}
+
+void TestTransforms::rotationInExtendedPrecision()
+{
+    if (std::numeric_limits<long double>::digits < 64)
+        QSKIP("long double is no wider than double here");
+    // cos 1.31 is ...c5 when rounded from the extended value; glibc's double cos gives ...c4.
+    T2DGraphProgesor e = engineWith({ { 1, 0 } });
+    e.Rotate(1.31);
+    COMPARE_EXACT(e.Matrix[0][0], 0x1.0809d6c4005c5p-2);
+    COMPARE_EXACT(e.Matrix[1][1], 0x1.0809d6c4005c5p-2);
+    COMPARE_EXACT(e.Points[0].X, 0x1.0809d6c4005c5p-2);
+}
+
+void TestTransforms::transformPoint_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("first") << 0 << true;
+    QTest::newRow("last") << 2 << true;
+    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("Count") << 3 << false;
+    QTest::newRow("INT32_MIN") << std::numeric_limits<int>::min() << false;
+    QTest::newRow("INT32_MAX") << std::numeric_limits<int>::max() << false;
+}
+
+void TestTransforms::transformPoint()
+{
+    QFETCH(int, index);
+    QFETCH(bool, inside);
+
+    const TRealPix before { { 1, 2 }, { 3, 4 }, { 5, 6 } };
+    T2DGraphProgesor e = engineWith(before);
+    e.TransformPoint(index, ScaleMatrix(10, -1));
+    TRealPix expected = before;
+    if (inside)
+        expected[static_cast<std::size_t>(index)] = { before[index].X * 10, -before[index].Y };
+    QVERIFY2(e.Points == expected, text(e.Points));
+    QVERIFY2(e.Matrix == TMatrix3 {}, text(e.Matrix)); // uses M, leaves Matrix alone
+
+    if (inside) {
+        // One point is all or nothing too.
+        const TRealPix now = e.Points;
+        QVERIFY_THROWS_EXCEPTION(EOverflow, e.TransformPoint(index, ScaleMatrix(1, 1e308)));
+        QVERIFY(sameBits(e.Points, now));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestTransforms)
+#include "tst_transforms.moc"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts affine2d on a private Xvfb display, finds its window "Form1", grabs it and checks the
+# start picture. Usage: run_smoke.sh AFFINE2D SMOKE_CHECK OUT.png
+# Exits 77 (skipped) only when no X server can be started.
+set -u
+app=$1 check=$2 out=$3
+
+if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
+    echo "SKIP: Xvfb or xwininfo is not installed, no X server to start"; exit 77
+fi
+
+display=""
+for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+export DISPLAY=$display
+
+for _ in $(seq 100); do
+    xwininfo -root >/dev/null 2>&1 && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "SKIP: Xvfb did not start"; exit 77; }
+    sleep 0.1
+done
+xwininfo -root >/dev/null 2>&1 || { echo "SKIP: Xvfb did not answer"; exit 77; }
+
+QT_QPA_PLATFORM=xcb "$app" &
+app_pid=$!
+
+wid=""
+for _ in $(seq 200); do
+    wid=$(xwininfo -name Form1 -int 2>/dev/null | awk '/Window id:/ {print $4}')
+    [ -n "$wid" ] && break
+    kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: affine2d exited before showing its window"; exit 1; }
+    sleep 0.1
+done
+[ -n "$wid" ] || { echo "FAIL: no window named Form1 appeared"; exit 1; }
+sleep 1 # let the first paint land
+
+QT_QPA_PLATFORM=xcb "$check" "$wid" "$out"

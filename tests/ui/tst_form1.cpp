@@ -1,0 +1,312 @@
+// The main window: its start state, the origin bars, the reset, the point list's texts and the
+// error box.
+#include "form_harness.h"
+#include "point_list_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { std::setlocale(LC_ALL, "C"); }
+
+    void layout_data();
+    void layout();
+    void startState();
+    void focusOrder();
+    void barMoves_data();
+    void barMoves();
+    void resetRecentres();
+    void pointListText_data();
+    void pointListText();
+    void largeListRefill();
+    void projectionErrorInBarHandler();
+    void projectionErrorEndsRebuild();
+    void applicationTitle_data();
+    void applicationTitle();
+};
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    auto row = [](const char *name, const char *parent, QRect g, const char *text = "") {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << g
+                            << QString::fromUtf8(text);
+    };
+    row("Image1", "client", { 8, 8, 425, 415 });
+    row("Panel1", "client", { 456, 80, 209, 89 });
+    row("Button1", "Panel1", { 16, 8, 169, 25 }, "Перемещение");
+    row("Edit1", "Panel1", { 32, 40, 121, 21 }, "20");
+    row("Edit2", "Panel1", { 32, 60, 121, 21 }, "20");
+    row("StaticText1", "Panel1", { 17, 40, 16, 17 }, "a=");
+    row("StaticText2", "Panel1", { 17, 59, 16, 17 }, "b=");
+    row("Panel2", "client", { 456, 176, 209, 89 });
+    row("Button5", "Panel2", { 16, 8, 169, 25 }, "Масштабирование");
+    row("Edit3", "Panel2", { 42, 40, 121, 21 }, "20");
+    row("Edit4", "Panel2", { 42, 60, 121, 21 }, "20");
+    row("StaticText3", "Panel2", { 17, 40, 25, 17 }, "M1=");
+    row("StaticText4", "Panel2", { 17, 59, 25, 17 }, "M2=");
+    row("Panel5", "client", { 456, 272, 209, 89 });
+    row("Button8", "Panel5", { 16, 8, 169, 25 }, "Поворот");
+    row("Edit9", "Panel5", { 30, 40, 121, 21 }, "1.2");
+    row("StaticText9", "Panel5", { 17, 40, 13, 17 }, "f=");
+    row("ComboBox2", "Panel5", { 16, 56, 145, 21 });
+    row("Panel3", "client", { 456, 8, 209, 65 });
+    row("CK", "Panel3", { 8, 8, -1, 17 }, "Очищать"); // as wide as its caption needs
+    row("Button2", "Panel3", { 6, 32, 75, 25 }, "Сброс");
+    // The rebuild lays the two origin bars along the drawing area.
+    row("ScrollBar1", "client", { 0, 428, 425, 13 });
+    row("ScrollBar2", "client", { 425, 8, 13, 415 });
+    row("Panel4", "client", { 456, 368, 209, 73 });
+    row("Button3", "Panel4", { 16, 8, 169, 25 }, "Отражение");
+    row("ComboBox1", "Panel4", { 16, 40, 169, 21 }, "Начало координат");
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    FormHarness h;
+    auto *w = h.form->findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(w->parentWidget()->objectName(), parent);
+    if (geometry.width() < 0) {
+        QCOMPARE(w->pos(), geometry.topLeft());
+        QCOMPARE(w->height(), geometry.height());
+        QVERIFY(w->width() >= 65 && w->width() >= w->sizeHint().width());
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+    }
+    QString shown;
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        shown = b->text();
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        shown = e->text();
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        shown = l->text();
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        shown = c->currentText();
+    QCOMPARE(shown, text);
+}
+
+void TestForm1::startState()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(f.centralWidget()->size(), QSize(670, 458));
+    QCOMPARE(f.pos(), QPoint(11, 104));
+    QVERIFY(f.minimumSize() == f.maximumSize());
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.N1->title(), QStringLiteral("Файл"));
+    QCOMPARE(f.N1->actions().size(), 1);
+    QCOMPARE(f.N2->text(), QStringLiteral("Отрыть"));
+    QVERIFY(f.N2->shortcut().isEmpty());
+
+    QCOMPARE(f.ScrollBar1->maximum(), 425);
+    QCOMPARE(f.ScrollBar1->value(), 212);
+    QCOMPARE(f.ScrollBar2->maximum(), 415);
+    QCOMPARE(f.ScrollBar2->value(), 207);
+    QCOMPARE(f.ScrollBar1->singleStep(), 1);
+    QCOMPARE(f.ScrollBar1->pageStep(), 1);
+    QCOMPARE(f.ScrollBar2->pageStep(), 1);
+    QCOMPARE(f.processor()->OriginX, 212);
+    QCOMPARE(f.processor()->OriginY, 207);
+    QCOMPARE(f.processor()->Count, 0);
+    QCOMPARE(f.processor()->Weight, 1);
+
+    QVERIFY(f.CK->isChecked());
+    QCOMPARE(f.ComboBox1->count(), 3);
+    QCOMPARE(f.ComboBox1->itemText(0), QStringLiteral("Ось Y "));
+    QCOMPARE(f.ComboBox1->itemText(1), QStringLiteral("Ось X"));
+    QCOMPARE(f.ComboBox1->currentIndex(), 2);
+    QVERIFY(!f.ComboBox1->isEditable());
+    QVERIFY(f.ComboBox2->isEditable());
+    QCOMPARE(f.ComboBox2->count(), 0);
+    QCOMPARE(f.ComboBox2->currentText(), QString());
+
+    // The button face with two white axes crossing at (212, 207), nothing else.
+    const QImage &s = h.surface();
+    QCOMPARE(s.size(), QSize(425, 415));
+    QCOMPARE(h.countInColumn(212, FormHarness::white), 415);
+    QCOMPARE(h.countInRow(207, FormHarness::white), 425);
+    QCOMPARE(h.countAll(FormHarness::white), 425 + 415 - 1);
+    QCOMPARE(h.countAll(FormHarness::face()), 425 * 415 - (425 + 415 - 1));
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestForm1::focusOrder()
+{
+    FormHarness h;
+    const QStringList expected { "Button1", "Edit1", "Edit2", "Button5", "Edit3", "Edit4",
+        "Button8", "Edit9", "ComboBox2", "CK", "Button2", "ScrollBar1", "ScrollBar2", "Button3",
+        "ComboBox1" };
+    QWidget *w = h.form->findChild<QWidget *>(expected.first());
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || w->focusProxy());
+        QCOMPARE(w->objectName(), expected[i]);
+    }
+}
+
+void TestForm1::barMoves_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("clearing") << true;
+    QTest::newRow("trail") << false;
+}
+
+void TestForm1::barMoves()
+{
+    QFETCH(bool, clear);
+    FormHarness h;
+    h.form->CK->setChecked(clear);
+    QVERIFY(h.countAll(FormHarness::white) > 0); // unchecking by itself redraws nothing
+    h.form->ScrollBar1->setValue(100);
+    h.form->ScrollBar2->setValue(50);
+    QCOMPARE(h.form->processor()->OriginX, 100);
+    QCOMPARE(h.form->processor()->OriginY, 50);
+    QCOMPARE(h.countInColumn(100, FormHarness::white), 415);
+    QCOMPARE(h.countInRow(50, FormHarness::white), 425);
+    // Without clearing every earlier pair of axes stays: the start one and the one drawn after
+    // the first bar moved.
+    QCOMPARE(h.countInColumn(212, FormHarness::white), clear ? 1 : 415);
+    QCOMPARE(h.countInRow(207, FormHarness::white), clear ? 1 : 425);
+
+    // A click in the track moves the origin by one.
+    h.form->ScrollBar1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(h.form->processor()->OriginX, 101);
+    h.form->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(h.form->processor()->OriginX, 100);
+
+    // At the right end the vertical axis lies one column past the surface.
+    h.form->CK->setChecked(true);
+    h.form->ScrollBar1->setValue(425);
+    QCOMPARE(h.countAll(FormHarness::white), 425);
+    h.form->ScrollBar1->setValue(0);
+    QCOMPARE(h.countInColumn(0, FormHarness::white), 415);
+}
+
+void TestForm1::resetRecentres()
+{
+    FormHarness h;
+    h.form->CK->setChecked(false);
+    h.form->ScrollBar1->setValue(10);
+    h.form->ScrollBar2->setValue(400);
+    h.form->Button2->click();
+    QCOMPARE(h.form->ScrollBar1->value(), 212);
+    QCOMPARE(h.form->ScrollBar2->value(), 207);
+    QCOMPARE(h.form->processor()->OriginX, 212);
+    QCOMPARE(h.form->processor()->OriginY, 207);
+    // The rebuild always clears, whatever the check box says.
+    QCOMPARE(h.countAll(FormHarness::white), 425 + 415 - 1);
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestForm1::pointListText_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("point") << QByteArray("C") << QStringLiteral("12.5,-3");
+    QTest::newRow("comma") << QByteArray("ru_RU.UTF-8") << QStringLiteral("12,5,-3");
+}
+
+void TestForm1::pointListText()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, first);
+    FormHarness h;
+    h.open("2\n12.5;-3\n0.00001;1E20\n");
+    const LocaleScope scope(locale.constData());
+    QVERIFY2(scope.ok, locale.constData());
+    h.form->Button2->click();
+    QCOMPARE(h.form->ComboBox2->count(), 2);
+    QCOMPARE(h.form->ComboBox2->currentIndex(), 0);
+    QCOMPARE(h.form->ComboBox2->currentText(), first);
+    QCOMPARE(h.form->ComboBox2->itemText(1), QStringLiteral("1E-5,1E20"));
+}
+
+void TestForm1::largeListRefill()
+{
+    // Refilling with a million points must not make a string per point; if it did, this
+    // would take far longer than the test's time limit.
+    FormHarness h;
+    std::string content = "1000000\n";
+    for (int i = 0; i < 1000000; ++i)
+        content += "1.5;2\n";
+    h.open(content);
+    QCOMPARE(h.form->ComboBox2->count(), 1000000);
+    QCOMPARE(h.form->ComboBox2->currentText(), QStringLiteral("1.5,2"));
+    // Typing into the list and pressing Return adds nothing.
+    h.form->ComboBox2->setEditText(QStringLiteral("typed"));
+    QTest::keyClick(h.form->ComboBox2, Qt::Key_Return);
+    QCOMPARE(h.form->ComboBox2->count(), 1000000);
+}
+
+void TestForm1::projectionErrorInBarHandler()
+{
+    FormHarness h;
+    h.open("2\n1E19;0\n1;1\n");
+    // The rebuild's own draw failed once.
+    QCOMPARE(h.errors.size(), 1);
+    h.errors.clear();
+    h.form->ScrollBar1->setValue(5);
+    QCOMPARE(h.errors,
+        QStringList { ErrorGuard::applicationTitle() + "|Invalid floating point operation." });
+    // The axes were drawn before the projection failed.
+    QCOMPARE(h.countInColumn(5, FormHarness::white), 415);
+}
+
+void TestForm1::projectionErrorEndsRebuild()
+{
+    FormHarness h;
+    h.open("1\n-1E300;5\n");
+    h.errors.clear();
+    {
+        // Move both bars; the handlers fail, each reported once.
+        h.form->ScrollBar1->setValue(3);
+        h.form->ScrollBar2->setValue(4);
+    }
+    QCOMPARE(h.errors.size(), 2);
+    h.errors.clear();
+    h.form->Button2->click();
+    // The vertical bar is laid out first; its handler fails and the rebuild stops there.
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(h.form->ScrollBar2->value(), 207);
+    QCOMPARE(h.form->ScrollBar1->value(), 3);
+}
+
+void TestForm1::applicationTitle_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("ours") << "affine2d"
+                          << "affine2d";
+    QTest::newRow("extension") << "Project1.exe"
+                               << "Project1";
+    QTest::newRow("capitals") << "AFFINE2D.tar.gz"
+                              << "Affine2d";
+}
+
+void TestForm1::applicationTitle()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QCOMPARE(ErrorGuard::applicationTitle(file), title);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,148 @@
+// The open command: a figure enters through the dialog, becomes the reset state, and the view
+// is rebuilt, whether the dialog was confirmed or cancelled.
+#include "form_harness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+const std::string square = "count=5\n0;0\n100;0\n100;100\n0;100\n0;0\n";
+
+const TRealPix squarePoints { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 0 } };
+
+} // namespace
+
+class TestOpenCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { std::setlocale(LC_ALL, "C"); }
+
+    void opensFigure();
+    void resetBringsBackLoadedFigure();
+    void cancelKeepsFigureAsResetState();
+    void missingFileEmptiesFigure();
+    void realDialog();
+};
+
+void TestOpenCommand::opensFigure()
+{
+    FormHarness h;
+    h.form->ScrollBar1->setValue(30);
+    h.open(square);
+    TForm1 &f = *h.form;
+    QCOMPARE(f.processor()->Points, squarePoints);
+    QCOMPARE(f.snapshot(), squarePoints);
+    QCOMPARE(f.processor()->Count, 5);
+    QCOMPARE(f.ComboBox2->count(), 5);
+    QCOMPARE(f.ComboBox2->currentIndex(), 0);
+    QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("0,0"));
+    QCOMPARE(f.ComboBox2->itemText(2), QStringLiteral("100,100"));
+    // Drawn with the origin at the centre: four sides of 100 pixels, each without its end.
+    QCOMPARE(f.ScrollBar1->value(), 212);
+    QCOMPARE(h.countAll(FormHarness::ink()), 400);
+    QCOMPARE(h.surface().pixel(212, 207), FormHarness::ink());
+    QCOMPARE(h.surface().pixel(312, 107), FormHarness::ink());
+    QCOMPARE(h.surface().pixel(313, 107), FormHarness::face());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestOpenCommand::resetBringsBackLoadedFigure()
+{
+    FormHarness h;
+    h.open(square);
+    const QImage opened = h.surface().copy();
+    h.form->CK->setChecked(false);
+    h.form->ScrollBar1->setValue(20);
+    h.form->ScrollBar2->setValue(300);
+    h.form->Button2->click();
+    QCOMPARE(h.form->processor()->Points, squarePoints);
+    QCOMPARE(h.form->ScrollBar1->value(), 212);
+    QCOMPARE(h.form->ScrollBar2->value(), 207);
+    QCOMPARE(h.surface(), opened);
+}
+
+void TestOpenCommand::cancelKeepsFigureAsResetState()
+{
+    FormHarness h;
+    h.open(square);
+    h.form->Button1->click(); // translate by (20, 20)
+    h.form->ScrollBar1->setValue(50);
+    h.openPath(std::nullopt);
+    const TRealPix moved { { 20, 20 }, { 120, 20 }, { 120, 120 }, { 20, 120 }, { 20, 20 } };
+    QCOMPARE(h.form->snapshot(), moved);
+    QCOMPARE(h.form->ScrollBar1->value(), 212);
+    h.form->Button1->click();
+    h.form->Button2->click();
+    QCOMPARE(h.form->processor()->Points, moved);
+    QCOMPARE(h.form->ComboBox2->currentText(), QStringLiteral("20,20"));
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestOpenCommand::missingFileEmptiesFigure()
+{
+    FormHarness h;
+    h.open(square);
+    h.openPath(h.dir.filePath(QStringLiteral("does-not-exist.txt")));
+    QCOMPARE(h.form->processor()->Count, 0);
+    QVERIFY(h.form->processor()->Points.empty());
+    QVERIFY(h.form->snapshot().empty());
+    QCOMPARE(h.form->ComboBox2->count(), 0);
+    QCOMPARE(h.form->ComboBox2->currentText(), QString());
+    QCOMPARE(h.countAll(FormHarness::ink()), 0);
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestOpenCommand::realDialog()
+{
+    // The window's own dialog: any name accepted, no filter, and the previous path shown on the
+    // next use.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("square.txt"));
+    std::ofstream(path.toStdString(), std::ios::binary) << square;
+    TForm1 form;
+    QFileDialog *dialog = form.OpenDialog1;
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("All Files (*)") });
+    QVERIFY(dialog->isSizeGripEnabled());
+
+    QString shownName;
+    auto answer = [&](bool accept) {
+        auto *timer = new QTimer(&form);
+        connect(timer, &QTimer::timeout, &form, [&, timer, accept] {
+            if (QApplication::activeModalWidget() != dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            shownName = name->text();
+            if (accept) {
+                name->setText(path);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        timer->start(20);
+    };
+    answer(true);
+    form.N2->trigger();
+    QCOMPARE(form.processor()->Count, 5);
+    QVERIFY(shownName.isEmpty());
+
+    answer(false);
+    form.N2->trigger();
+    QVERIFY2(shownName.contains(QStringLiteral("square.txt")), qPrintable(shownName));
+    QCOMPARE(form.processor()->Count, 5); // cancelled: the figure stays
+}
+
+QTEST_MAIN(TestOpenCommand)
+#include "tst_open_command.moc"

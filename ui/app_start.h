@@ -1,0 +1,4 @@
+#pragma once
+
+// Starts the application: the user's locale, the main window, the event loop.
+int RunAffine2D(int argc, char *argv[]);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "error_guard.h"
+#include "graph_processor.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BevelPanel;
+class ImageView;
+class PointListModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The main window: the drawing area with its two origin bars, the four transform panels, the
+// reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The view rebuild: the engine gets a copy of the snapshot, the origin bars are laid out and
+    // centred, the point list is refilled and the surface redrawn with clearing.
+    void FormCreate();
+
+    void Button2Click();
+    void ScrollBar1Change();
+    void ScrollBar2Change();
+    void N2Click();
+    void Button1Click();
+    void Button7Click();
+    void Button8Click();
+    void Otr();
+
+    // Asks for the file to open; nothing when the user cancels. Tests replace it.
+    std::function<std::optional<QString>()> AskOpenPath;
+
+    ErrorGuard &errorGuard() { return m_guard; }
+    T2DGraphProgesor *processor() { return Processor.get(); }
+    const TRealPix &snapshot() const { return Snapshot; }
+    PointListModel *pointListModel() { return m_pointList; }
+
+    ImageView *Image1;
+    BevelPanel *Panel1;
+    QPushButton *Button1;
+    QLineEdit *Edit1;
+    QLineEdit *Edit2;
+    QLabel *StaticText1;
+    QLabel *StaticText2;
+    BevelPanel *Panel2;
+    QPushButton *Button5;
+    QLineEdit *Edit3;
+    QLineEdit *Edit4;
+    QLabel *StaticText3;
+    QLabel *StaticText4;
+    BevelPanel *Panel5;
+    QPushButton *Button8;
+    QLineEdit *Edit9;
+    QLabel *StaticText9;
+    QComboBox *ComboBox2;
+    BevelPanel *Panel3;
+    QCheckBox *CK;
+    QPushButton *Button2;
+    QScrollBar *ScrollBar1;
+    QScrollBar *ScrollBar2;
+    BevelPanel *Panel4;
+    QPushButton *Button3;
+    QComboBox *ComboBox1;
+    QMenu *N1;
+    QAction *N2;
+    QFileDialog *OpenDialog1;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void redraw(bool clear);
+    void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
+    std::optional<QString> showOpenDialog();
+
+    std::unique_ptr<T2DGraphProgesor> Processor;
+    TRealPix Snapshot;
+    PointListModel *m_pointList;
+    ErrorGuard m_guard;
+};
