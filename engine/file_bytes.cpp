@@ -52,10 +52,13 @@ void OnBusError(int sig, siginfo_t *info, void *context)
             if (at < g->Begin || at >= g->Begin + g->Span)
                 continue;
             const std::size_t offset = static_cast<std::size_t>(at - g->Begin) & ~(gPageSize - 1);
-            void *const zeros = ::mmap(g->Begin + offset, g->Span - offset, PROT_READ,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            char *const page = g->Begin + offset;
+            void *const zeros = ::mmap(
+                page, g->Span - offset, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             if (zeros != MAP_FAILED) {
-                g->Faulted = 1;
+                char *const before = g->Zeroed.load(std::memory_order_relaxed);
+                if (!before || page < before)
+                    g->Zeroed.store(page, std::memory_order_relaxed);
                 errno = savedErrno;
                 return;
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string_view>
@@ -11,7 +11,8 @@
 // Only a regular file is opened, and without waiting: a directory, FIFO, socket or device
 // counts as unreadable. Another program may shorten the file while it is mapped; the pages
 // past its new end then read as zero bytes instead of killing the process with SIGBUS, and
-// Faulted() turns true. Reading past the end of the mapping is still the caller's fault.
+// ZeroedUpTo says which bytes may have been affected. Reading past the end of the mapping is
+// still the caller's fault.
 class TFileBytes
 {
 public:
@@ -23,8 +24,13 @@ public:
     // False when the path could not be opened, is not a regular file, or could not be mapped.
     bool IsOpen() const { return Open; }
     std::string_view Bytes() const { return { Data, Size }; }
-    // True once some of the bytes had to be supplied as zeros because the file had shrunk.
-    bool Faulted() const { return Guard.Faulted != 0; }
+    // Whether the byte at p, or one before it, has read as zero because the file had shrunk.
+    // Zeros are supplied a page at a time, from the first page found missing to the end.
+    bool ZeroedUpTo(const char *p) const
+    {
+        const char *const zeroed = Guard.Zeroed.load(std::memory_order_relaxed);
+        return zeroed && zeroed <= p;
+    }
 
     // Called, when set, once a file is mapped and before any of it is read: lets a test change
     // the file at exactly that moment.
@@ -35,7 +41,8 @@ public:
     {
         char *Begin = nullptr;
         std::size_t Span = 0; // whole pages
-        volatile std::sig_atomic_t Faulted = 0;
+        std::atomic<char *> Zeroed { nullptr }; // the lowest page read as zeros
+        static_assert(std::atomic<char *>::is_always_lock_free, "set in a signal handler");
         TGuard *Outer = nullptr;
     };
 

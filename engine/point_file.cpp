@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace {
 
 // What a loaded figure costs per point: the engine's world and screen points, and the
@@ -169,7 +171,7 @@ public:
     std::string_view Next()
     {
         if (At == End)
-            return {};
+            return { End, 0 };
         const auto *lf = static_cast<const char *>(std::memchr(At, '\n', End - At));
         const char *const lineEnd = lf ? lf : End;
         const std::string_view line(At, static_cast<std::size_t>(lineEnd - At));
@@ -204,7 +206,8 @@ public:
         }
         while (!Next && Clear < to) {
             const char *const start = std::max(Clear, from);
-            const auto length = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWindow, End - start));
+            const auto length
+                = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWindow, End - start));
             Next = static_cast<const char *>(std::memchr(start, C, length));
             Clear = start + length;
         }
@@ -242,20 +245,12 @@ public:
     }
 
 private:
+    // X or Y: the spaces around it set aside (the conversion accepts them, so only the number
+    // counts towards the limit), CR bytes dropped, and the other separator replaced by D, as
+    // NormalizeDecimal does. The common field needs neither and is converted where it lies; a
+    // field that does is rewritten into Buffer, reused from line to line and kept small by the
+    // limit, so that no line costs an allocation.
     double Value(std::string_view raw, bool hasCR)
-    {
-        const std::string_view text = FieldText(raw, hasCR);
-        // Where the text was rebuilt without its CR bytes, it no longer lies in the file.
-        const bool other = text.data() == Buffer.data()
-            ? text.find(OtherSeparator(D)) != std::string_view::npos
-            : Others.In(text.data(), text.data() + text.size());
-        return other ? StrToFloat(NormalizeDecimal(text, D), D) : StrToFloat(text, D);
-    }
-
-    // X or Y as the conversion is to see it: without CR bytes, and without the spaces around
-    // it (the conversion accepts them, so only the number counts towards the limit). A field
-    // with a CR inside is rebuilt in Buffer, which the limit keeps small.
-    std::string_view FieldText(std::string_view raw, bool hasCR)
     {
         const auto blank = [hasCR](char c) { return c == ' ' || (hasCR && c == '\r'); };
         std::size_t begin = 0;
@@ -264,21 +259,24 @@ private:
             ++begin;
         while (end > begin && blank(raw[end - 1]))
             --end;
-        std::string_view text = raw.substr(begin, end - begin);
-        if (hasCR && text.find('\r') != std::string_view::npos) {
-            Buffer.clear();
-            for (const char c : text) {
-                if (c == '\r')
-                    continue;
-                if (Buffer.size() == kMaxNumberText)
-                    throw TMalformedLine();
-                Buffer.push_back(c);
-            }
-            text = Buffer;
+        const std::string_view text = raw.substr(begin, end - begin);
+        const bool cr = hasCR && text.find('\r') != std::string_view::npos;
+        const bool other = Others.In(text.data(), text.data() + text.size());
+        if (!cr && !other) {
+            if (text.size() > kMaxNumberText)
+                throw TMalformedLine();
+            return StrToFloat(text, D);
         }
-        if (text.size() > kMaxNumberText)
-            throw TMalformedLine();
-        return text;
+        const char replaced = OtherSeparator(D);
+        Buffer.clear();
+        for (const char c : text) {
+            if (c == '\r')
+                continue;
+            if (Buffer.size() == kMaxNumberText)
+                throw TMalformedLine();
+            Buffer.push_back(c == replaced ? D : c);
+        }
+        return StrToFloat(Buffer, D);
     }
 
     const char D;
@@ -286,6 +284,15 @@ private:
     TByteAhead Others;
     std::string Buffer;
 };
+
+void AdviseHugePages(const void *data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -330,13 +337,16 @@ void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
 
         const std::string_view header = lines.Next();
         const std::optional<int32_t> n = CountValue(header, true);
-        if (!n || *n < 0 || file.ZeroedBefore(header.data() + header.size() + 1))
+        if (!n || *n < 0 || file.ZeroedUpTo(header.data() + header.size()))
             return;
         const auto count = static_cast<std::size_t>(*n);
         if (count * kBytesPerPoint > AvailableMemory())
             return;
         // Every allocation of the load happens here, so a refusal leaves the set empty.
         Points.reserve(count);
+        AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
+        ScreenPoints.reserve(count);
+        AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
         ScreenPoints.resize(count);
 
         TPointReader reader(file.Bytes(), d);
@@ -344,7 +354,7 @@ void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
             while (Points.size() < count) {
                 const std::string_view line = lines.Next();
                 const TRealPoint point = reader.Read(line);
-                if (file.ZeroedBefore(line.data() + line.size() + 1))
+                if (file.ZeroedUpTo(line.data() + line.size()))
                     break; // the line ran into bytes the file no longer has
                 Points.push_back(point);
             }

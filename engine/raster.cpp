@@ -155,7 +155,10 @@ bool canvasOf(QImage &image, Canvas &c)
 }
 
 // Opaque, so the same value is right premultiplied or not.
-uint32_t opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
+uint32_t opaque(uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
 
 } // namespace
 

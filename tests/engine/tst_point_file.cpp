@@ -538,10 +538,12 @@ void TestPointFile::shrunkMappingReadsZeros()
     QCOMPARE(bytes.size(), std::size_t(3 * page));
     QCOMPARE(bytes[50], 'a');
     QCOMPARE(bytes[page - 1], '\0'); // the tail of the last page the file still has
-    QVERIFY(!file.Faulted());
+    QVERIFY(!file.ZeroedUpTo(bytes.data() + bytes.size()));
     QCOMPARE(bytes[2 * page + 7], '\0'); // this page has no file behind it any more
-    QVERIFY(file.Faulted());
+    QVERIFY(!file.ZeroedUpTo(bytes.data() + 2 * page - 1));
+    QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
     QCOMPARE(bytes[page + 1], '\0');
+    QVERIFY(file.ZeroedUpTo(bytes.data() + page));
 }
 
 void TestPointFile::foreignBusErrorsPassOn_data()

@@ -48,11 +48,19 @@ QList<QPoint> painted(const QImage &image)
     return out;
 }
 
+// n pixels from start on, one step apart.
+QList<QPoint> steps(QPoint start, QPoint step, int n)
+{
+    QList<QPoint> out;
+    for (int i = 0; i < n; ++i)
+        out.append(start + i * step);
+    return out;
+}
+
 QList<QPoint> inRowOrder(QList<QPoint> points)
 {
-    std::sort(points.begin(), points.end(), [](QPoint a, QPoint b) {
-        return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
-    });
+    std::sort(points.begin(), points.end(),
+        [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
     return points;
 }
 
@@ -123,9 +131,9 @@ QByteArray difference(const QImage &actual, const QImage &expected)
         const auto *e = reinterpret_cast<const uint32_t *>(expected.constScanLine(y));
         for (int x = 0; x < actual.width(); ++x)
             if (a[x] != e[x])
-                return QByteArray("pixel (") + QByteArray::number(x) + ", "
-                        + QByteArray::number(y) + ") is " + QByteArray::number(a[x], 16)
-                        + ", expected " + QByteArray::number(e[x], 16);
+                return QByteArray("pixel (") + QByteArray::number(x) + ", " + QByteArray::number(y)
+                    + ") is " + QByteArray::number(a[x], 16) + ", expected "
+                    + QByteArray::number(e[x], 16);
     }
     return {};
 }
@@ -133,7 +141,7 @@ QByteArray difference(const QImage &actual, const QImage &expected)
 QByteArray describe(Segment s)
 {
     return QByteArray("(") + QByteArray::number(s.x0) + ", " + QByteArray::number(s.y0) + ") -> ("
-            + QByteArray::number(s.x1) + ", " + QByteArray::number(s.y1) + ")";
+        + QByteArray::number(s.x1) + ", " + QByteArray::number(s.y1) + ")";
 }
 
 // Random segments of several kinds, so that short, long, and 32-bit-limit ends all come up and
@@ -145,8 +153,7 @@ public:
         : rng(seed)
         , w(w)
         , h(h)
-    {
-    }
+    { }
 
     Segment next()
     {
@@ -229,48 +236,47 @@ void tst_Raster::segmentPixels_data()
     QTest::addColumn<QList<QPoint>>("expected");
 
     using L = QList<QPoint>;
-    QTest::newRow("right") << Segment { 2, 3, 6, 3 } << L { { 2, 3 }, { 3, 3 }, { 4, 3 }, { 5, 3 } };
+    QTest::newRow("right") << Segment { 2, 3, 6, 3 }
+                           << L { { 2, 3 }, { 3, 3 }, { 4, 3 }, { 5, 3 } };
     QTest::newRow("left") << Segment { 6, 3, 2, 3 } << L { { 6, 3 }, { 5, 3 }, { 4, 3 }, { 3, 3 } };
     QTest::newRow("down") << Segment { 1, 1, 1, 4 } << L { { 1, 1 }, { 1, 2 }, { 1, 3 } };
     QTest::newRow("up") << Segment { 1, 4, 1, 1 } << L { { 1, 4 }, { 1, 3 }, { 1, 2 } };
-    QTest::newRow("diagonal down right") << Segment { 1, 1, 4, 4 } << L { { 1, 1 }, { 2, 2 }, { 3, 3 } };
-    QTest::newRow("diagonal up left") << Segment { 4, 4, 1, 1 } << L { { 4, 4 }, { 3, 3 }, { 2, 2 } };
-    QTest::newRow("diagonal up right") << Segment { 1, 4, 4, 1 } << L { { 1, 4 }, { 2, 3 }, { 3, 2 } };
-    QTest::newRow("diagonal down left") << Segment { 4, 1, 1, 4 } << L { { 4, 1 }, { 3, 2 }, { 2, 3 } };
+    QTest::newRow("diagonal down right")
+        << Segment { 1, 1, 4, 4 } << L { { 1, 1 }, { 2, 2 }, { 3, 3 } };
+    QTest::newRow("diagonal up left")
+        << Segment { 4, 4, 1, 1 } << L { { 4, 4 }, { 3, 3 }, { 2, 2 } };
+    QTest::newRow("diagonal up right")
+        << Segment { 1, 4, 4, 1 } << L { { 1, 4 }, { 2, 3 }, { 3, 2 } };
+    QTest::newRow("diagonal down left")
+        << Segment { 4, 1, 1, 4 } << L { { 4, 1 }, { 3, 2 }, { 2, 3 } };
     QTest::newRow("one step") << Segment { 3, 3, 4, 4 } << L { { 3, 3 } };
     QTest::newRow("zero length") << Segment { 3, 3, 3, 3 } << L {};
     // Halves go toward the end, so the two directions of one segment differ.
-    QTest::newRow("shallow, halves forward") << Segment { 0, 0, 4, 2 }
-                                             << L { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 } };
-    QTest::newRow("shallow, halves backward") << Segment { 4, 2, 0, 0 }
-                                              << L { { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 0 } };
+    QTest::newRow("shallow, halves forward")
+        << Segment { 0, 0, 4, 2 } << L { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 } };
+    QTest::newRow("shallow, halves backward")
+        << Segment { 4, 2, 0, 0 } << L { { 4, 2 }, { 3, 1 }, { 2, 1 }, { 1, 0 } };
     QTest::newRow("steep") << Segment { 0, 0, 1, 3 } << L { { 0, 0 }, { 0, 1 }, { 1, 2 } };
-    QTest::newRow("steep, halves forward") << Segment { 5, 0, 3, 4 }
-                                           << L { { 5, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } };
-    QTest::newRow("clipped at left") << Segment { -3, 2, 3, 2 } << L { { 0, 2 }, { 1, 2 }, { 2, 2 } };
+    QTest::newRow("steep, halves forward")
+        << Segment { 5, 0, 3, 4 } << L { { 5, 0 }, { 4, 1 }, { 4, 2 }, { 3, 3 } };
+    QTest::newRow("clipped at left")
+        << Segment { -3, 2, 3, 2 } << L { { 0, 2 }, { 1, 2 }, { 2, 2 } };
     QTest::newRow("clipped at top, slanted") << Segment { 2, -2, 6, 2 } << L { { 4, 0 }, { 5, 1 } };
     // An axis from 0 to the width covers the row; one at the width is just outside.
-    QTest::newRow("whole row") << Segment { 0, 5, 8, 5 }
-                               << L { { 0, 5 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 5, 5 },
-                                      { 6, 5 }, { 7, 5 } };
+    QTest::newRow("whole row") << Segment { 0, 5, 8, 5 } << steps({ 0, 5 }, { 1, 0 }, 8);
     QTest::newRow("column at the width") << Segment { 8, 0, 8, 6 } << L {};
-    QTest::newRow("column 0") << Segment { 0, 0, 0, 6 }
-                              << L { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 0, 5 } };
+    QTest::newRow("column 0") << Segment { 0, 0, 0, 6 } << steps({ 0, 0 }, { 0, 1 }, 6);
     QTest::newRow("ends at the image") << Segment { -5, 0, 0, 0 } << L {};
     QTest::newRow("starts outside, steps in") << Segment { -1, 0, 1, 0 } << L { { 0, 0 } };
     QTest::newRow("far off") << Segment { 100, -100, 200, 300 } << L {};
-    QTest::newRow("row, full range") << Segment { minInt, 2, maxInt, 2 }
-                                     << L { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 2 },
-                                            { 5, 2 }, { 6, 2 }, { 7, 2 } };
-    QTest::newRow("row, full range backward") << Segment { maxInt, 2, minInt, 2 }
-                                              << L { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 },
-                                                     { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 2 } };
-    QTest::newRow("diagonal, full range") << Segment { minInt, minInt, maxInt, maxInt }
-                                          << L { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 },
-                                                 { 5, 5 } };
+    QTest::newRow("row, full range")
+        << Segment { minInt, 2, maxInt, 2 } << steps({ 0, 2 }, { 1, 0 }, 8);
+    QTest::newRow("row, full range backward")
+        << Segment { maxInt, 2, minInt, 2 } << steps({ 7, 2 }, { -1, 0 }, 8);
+    QTest::newRow("diagonal, full range")
+        << Segment { minInt, minInt, maxInt, maxInt } << steps({ 0, 0 }, { 1, 1 }, 6);
     QTest::newRow("anti-diagonal, full range")
-            << Segment { maxInt, 5 - maxInt, minInt + 6, maxInt }
-            << L { { 5, 0 }, { 4, 1 }, { 3, 2 }, { 2, 3 }, { 1, 4 }, { 0, 5 } };
+        << Segment { maxInt, 5 - maxInt, minInt + 6, maxInt } << steps({ 5, 0 }, { -1, 1 }, 6);
 }
 
 void tst_Raster::segmentPixels()
@@ -298,12 +304,12 @@ void tst_Raster::polylinePixels_data()
     QTest::newRow("corner") << L { { 1, 1 }, { 4, 1 }, { 4, 4 } }
                             << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 4, 2 }, { 4, 3 } };
     QTest::newRow("closed square")
-            << L { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 }, { 1, 1 } }
-            << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 3, 2 }, { 3, 3 }, { 2, 3 }, { 1, 3 }, { 1, 2 } };
-    QTest::newRow("repeated point") << L { { 2, 2 }, { 2, 2 }, { 4, 2 } } << L { { 2, 2 }, { 3, 2 } };
-    QTest::newRow("via far off")
-            << L { { 1, 4 }, { maxInt, 4 }, { 1, 4 } }
-            << L { { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 4 }, { 7, 4 } };
+        << L { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 }, { 1, 1 } }
+        << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 3, 2 }, { 3, 3 }, { 2, 3 }, { 1, 3 }, { 1, 2 } };
+    QTest::newRow("repeated point")
+        << L { { 2, 2 }, { 2, 2 }, { 4, 2 } } << L { { 2, 2 }, { 3, 2 } };
+    QTest::newRow("via far off") << L { { 1, 4 }, { maxInt, 4 },
+        { 1, 4 } } << L { { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 4 }, { 7, 4 } };
 }
 
 void tst_Raster::polylinePixels()
@@ -346,7 +352,7 @@ void tst_Raster::clippedEqualsWhole()
     for (int i = 0; i < count; ++i) {
         const Segment s = source.next();
         const QByteArray which = "seed " + QByteArray::number(seed) + ", segment "
-                + QByteArray::number(i) + " " + describe(s) + ": ";
+            + QByteArray::number(i) + " " + describe(s) + ": ";
         actual.fill(background);
         DrawSegment(actual, s.x0, s.y0, s.x1, s.y1, ink);
 
@@ -384,8 +390,8 @@ void tst_Raster::polylineEqualsSegments()
         const QByteArray diff = difference(byLine, bySegment);
         if (!diff.isEmpty())
             QFAIL(("seed " + QByteArray::number(seed) + ", polyline " + QByteArray::number(round)
-                      + ": " + diff)
-                          .constData());
+                + ": " + diff)
+                      .constData());
     }
 }
 
@@ -434,8 +440,8 @@ void tst_Raster::writesThroughStrideAndDetaches()
     constexpr int w = 5, h = 4, pad = 3;
     std::vector<uint32_t> buffer((w + pad) * h, background);
     {
-        QImage image(reinterpret_cast<uchar *>(buffer.data()), w, h, (w + pad) * 4,
-                QImage::Format_RGB32);
+        QImage image(
+            reinterpret_cast<uchar *>(buffer.data()), w, h, (w + pad) * 4, QImage::Format_RGB32);
         DrawSegment(image, 0, 3, 1000, -997, ink); // the anti-diagonal, on through the padding
         DrawSegment(image, 4, -10, 4, 10, ink);
     }
