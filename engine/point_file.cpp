@@ -268,14 +268,17 @@ private:
             return StrToFloat(text, D);
         }
         const char replaced = OtherSeparator(D);
-        Buffer.clear();
+        Buffer.resize(std::min(text.size(), kMaxNumberText));
+        char *out = Buffer.data();
+        const char *const full = out + Buffer.size();
         for (const char c : text) {
             if (c == '\r')
                 continue;
-            if (Buffer.size() == kMaxNumberText)
+            if (out == full)
                 throw TMalformedLine();
-            Buffer.push_back(c == replaced ? D : c);
+            *out++ = c == replaced ? D : c;
         }
+        Buffer.resize(static_cast<std::size_t>(out - Buffer.data()));
         return StrToFloat(Buffer, D);
     }
 

@@ -145,7 +145,7 @@ QByteArray describe(Segment s)
 }
 
 // Random segments of several kinds, so that short, long, and 32-bit-limit ends all come up and
-// a good share of the long ones cross the image.
+// a good share of the long ones cross the image. Most are short enough to walk whole.
 class SegmentSource
 {
 public:
@@ -157,17 +157,20 @@ public:
 
     Segment next()
     {
-        switch (pick(0, 6)) {
-        case 0: // short, around the image and its edges
+        switch (pick(0, 9)) {
+        case 0:
+        case 1: // short, around the image and its edges
             return { near(w), near(h), near(w), near(h) };
-        case 1: { // from near the image to up to 1e5 away
+        case 2:
+        case 3: { // from near the image to up to 1e5 away
             const int32_t x = near(w), y = near(h);
             return { x, y, x + pick(-100000, 100000), y + pick(-100000, 100000) };
         }
-        case 2: // anywhere within 5e4
+        case 4:
+        case 5: // anywhere within 5e4
             return { pick(-50000, 50000), pick(-50000, 50000), pick(-50000, 50000),
                 pick(-50000, 50000) };
-        case 3: { // through a point of the image, ends spread over the whole range
+        case 6: { // through a point of the image, ends spread over the whole range
             for (;;) {
                 const int64_t px = pick(0, w - 1), py = pick(0, h - 1);
                 const int64_t qx = any(), qy = any();
@@ -176,9 +179,9 @@ public:
                     return { int32_t(qx), int32_t(qy), int32_t(rx), int32_t(ry) };
             }
         }
-        case 4: // from inside to anywhere
+        case 7: // from inside to anywhere
             return { near(w), near(h), any(), any() };
-        case 5: // at or next to the limits, or inside
+        case 8: // at or next to the limits, or inside
             return { edgy(w), edgy(h), edgy(w), edgy(h) };
         default: // anywhere
             return { any(), any(), any(), any() };

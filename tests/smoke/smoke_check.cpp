@@ -1,6 +1,6 @@
 // Grabs the window given by its X id and checks the start picture of the main window:
 // client size, button-face background, two white axes crossing at (212, 207) of the drawing
-// area. Writes the grab to the PNG path given.
+// area. Writes the grab to the PNG path given; with --grab-only it checks nothing.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,8 +26,8 @@ void expect(bool ok, const char *what, int a = 0, int b = 0)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: smoke_check WINDOW_ID OUT.png\n");
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "--grab-only") == 0)) {
+        std::fprintf(stderr, "usage: smoke_check WINDOW_ID OUT.png [--grab-only]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
     }
     shot.save(QString::fromLocal8Bit(argv[2]));
     std::printf("window %dx%d, saved to %s\n", shot.width(), shot.height(), argv[2]);
+    if (argc == 4)
+        return 0;
 
     const QRgb white = qRgb(255, 255, 255);
     // The drawing area starts 8 pixels into the client area, and the vertical axis is its
