@@ -1,0 +1,319 @@
+// The engine's hot paths next to their peers: the number reader, the file load (ours and the
+// std::from_chars reference), the transforms (ours and a plain long-double loop), the
+// projection, and the drawing (ours and QPainter's polyline) on the same surface.
+//
+// Loads run on a warm page cache: each file is read once before it is timed.
+
+#include "bench_support.h"
+#include "reference_reader.h"
+
+#include "matrix.h"
+#include "number_text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include <clocale>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+TBenchOptions gOptions;
+
+// The surface as the window has it: its drawing area's size, 32-bit RGB.
+constexpr int kWidth = 425;
+constexpr int kHeight = 415;
+constexpr int kOriginX = kWidth / 2;
+constexpr int kOriginY = kHeight / 2;
+
+// Reports seconds per item next to the time, and items per second.
+void PerItem(benchmark::State &state, double items)
+{
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+    state.counters["per_item"] = benchmark::Counter(
+        items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A benchmark whose set-up or check fails is reported as such rather than ending the run.
+template <typename Body>
+void Guarded(benchmark::State &state, Body &&body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The numbers of a file, X and Y of every line, one after the other in one buffer.
+struct TFields
+{
+    std::string text;
+    std::vector<std::uint32_t> ends; // field i is text[ends[i - 1], ends[i])
+};
+
+const TFields &Fields(TPointKind kind, std::int64_t n)
+{
+    static std::filesystem::path cachedPath;
+    static TFields cached;
+    const auto path = PointFile(gOptions, kind, n);
+    if (path == cachedPath)
+        return cached;
+    cached = {};
+    cachedPath.clear();
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line); // the header
+    cached.ends.reserve(static_cast<std::size_t>(2 * n));
+    while (std::getline(in, line)) {
+        const std::size_t semicolon = line.find(';');
+        if (semicolon == std::string::npos)
+            throw std::runtime_error("not a point line in " + path.string());
+        cached.text.append(line, 0, semicolon);
+        cached.ends.push_back(static_cast<std::uint32_t>(cached.text.size()));
+        cached.text.append(line, semicolon + 1);
+        cached.ends.push_back(static_cast<std::uint32_t>(cached.text.size()));
+    }
+    cachedPath = path;
+    return cached;
+}
+
+void BM_StrToFloat(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const TFields &fields = Fields(kind, n);
+        const char d = kind == TPointKind::Comma ? ',' : '.';
+        const char *const text = fields.text.data();
+        for (auto _ : state) {
+            double sum = 0;
+            std::uint32_t begin = 0;
+            for (const std::uint32_t end : fields.ends) {
+                sum += StrToFloat(std::string_view(text + begin, end - begin), d);
+                begin = end;
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+        PerItem(state, static_cast<double>(fields.ends.size()));
+        state.SetLabel("per number");
+    });
+}
+
+// locale: the C library's locale during the load ("C": "." is the separator).
+void BM_LoadFromFile(benchmark::State &state, TPointKind kind, const char *locale, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto path = PointFile(gOptions, kind, n);
+        // The comma file holds the mixed file's numbers, so both must load the same figure.
+        const TRealPix &expected
+            = Figure(gOptions, kind == TPointKind::Comma ? TPointKind::Mixed : kind, n);
+        WarmPageCache(path);
+        T2DGraphProgesor engine(0);
+        if (!std::setlocale(LC_ALL, locale))
+            throw std::runtime_error(std::string("no locale ") + locale);
+        for (auto _ : state)
+            engine.LoadFromFile(path);
+        std::setlocale(LC_ALL, "C");
+        if (engine.Points != expected || engine.Count != n)
+            throw std::runtime_error("LoadFromFile read " + path.string() + " wrongly");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache");
+    });
+}
+
+void BM_LoadFromChars(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n);
+        WarmPageCache(path);
+        for (auto _ : state) {
+            const TRealPix points = ReadPointsFromChars(path);
+            benchmark::DoNotOptimize(points.data());
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache");
+    });
+}
+
+enum class TTransform { Translate, Scale, Rotate, Reflect };
+
+// Each transform is run so that the figure stays in range however many times it runs:
+// translations and scalings alternate with their inverses.
+void BM_Transform(benchmark::State &state, TTransform which, std::int64_t n)
+{
+    Guarded(state, [&] {
+        T2DGraphProgesor engine(0);
+        engine.AssignPoints(Figure(gOptions, TPointKind::Mixed, n));
+        bool odd = false;
+        for (auto _ : state) {
+            switch (which) {
+            case TTransform::Translate:
+                odd ? engine.Translate(-20, 20) : engine.Translate(20, -20);
+                break;
+            case TTransform::Scale:
+                odd ? engine.Scale(0.5, 2) : engine.Scale(2, 0.5);
+                break;
+            case TTransform::Rotate:
+                engine.Rotate(1.2);
+                break;
+            case TTransform::Reflect:
+                engine.Reflect(2);
+                break;
+            }
+            odd = !odd;
+        }
+        PerItem(state, static_cast<double>(n));
+    });
+}
+
+// The peer for the transforms: the same matrix, the same long-double sums, stored with no
+// range check at all, so an overflow would leave infinities behind.
+void BM_PlainLongDouble(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        TRealPix points = Figure(gOptions, TPointKind::Mixed, n);
+        const TMatrix3 m = RotationMatrix(1.2);
+        const long double xx = m[0][0], yx = m[1][0], wx = m[2][0];
+        const long double xy = m[0][1], yy = m[1][1], wy = m[2][1];
+        for (auto _ : state) {
+            TRealPoint *p = points.data();
+            const std::size_t count = points.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const long double x = p[i].X;
+                const long double y = p[i].Y;
+                p[i].X = static_cast<double>(x * xx + y * yx + wx);
+                p[i].Y = static_cast<double>(x * xy + y * yy + wy);
+            }
+            benchmark::ClobberMemory();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("rotation, no check");
+    });
+}
+
+std::unique_ptr<T2DGraphProgesor> CentredEngine(TPointKind kind, std::int64_t n)
+{
+    auto engine = std::make_unique<T2DGraphProgesor>(0);
+    engine->AssignPoints(Figure(gOptions, kind, n));
+    engine->OriginX = kOriginX;
+    engine->OriginY = kOriginY;
+    return engine;
+}
+
+void BM_Project(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto engine = CentredEngine(kind, n);
+        for (auto _ : state)
+            engine->Project();
+        PerItem(state, static_cast<double>(n));
+    });
+}
+
+QImage Surface()
+{
+    QImage surface(kWidth, kHeight, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    return surface;
+}
+
+// The whole redraw: clearing, the axes, the projection and the polyline.
+void BM_Draw(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto engine = CentredEngine(kind, n);
+        QImage surface = Surface();
+        for (auto _ : state)
+            engine->Draw(surface, true);
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("clear, axes, projection, polyline");
+    });
+}
+
+// The peer for the drawing: QPainter's polyline through the same screen points, on the same
+// surface; the points are projected beforehand and nothing else is drawn, so QPainter gets the
+// easier job.
+void BM_QPainterPolyline(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto engine = CentredEngine(kind, n);
+        engine->Project();
+        QPolygon polygon;
+        polygon.reserve(static_cast<qsizetype>(n));
+        for (const TScreenPoint &p : engine->ScreenPoints)
+            polygon.append(QPoint(p.X, p.Y));
+        QImage surface = Surface();
+        for (auto _ : state) {
+            QPainter painter(&surface);
+            painter.setPen(QPen(QColor(Qt::black), 1));
+            painter.drawPolyline(polygon);
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("polyline only");
+    });
+}
+
+template <typename... Args>
+benchmark::internal::Benchmark *Add(const std::string &name, Args &&...args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void RegisterAll()
+{
+    using K = TPointKind;
+    for (const std::int64_t n : gOptions.sizes) {
+        // Grouped by file, so that each figure is read once per size.
+        Add(BenchName("StrToFloat", K::Mixed, n), BM_StrToFloat, K::Mixed, n);
+        Add(BenchName("StrToFloat", K::Comma, n), BM_StrToFloat, K::Comma, n);
+        Add(BenchName("StrToFloat", K::Spread, n), BM_StrToFloat, K::Spread, n);
+
+        Add(BenchName("LoadFromFile", K::Mixed, n), BM_LoadFromFile, K::Mixed, "C", n);
+        Add(BenchName("LoadFromChars", K::Mixed, n), BM_LoadFromChars, n);
+        Add(BenchName("LoadFromFile", K::Comma, n), BM_LoadFromFile, K::Comma, "C", n);
+        // The same file where "," is the separator, so no field needs rewriting.
+        Add("LoadFromFile/comma_ru_RU/" + std::to_string(n), BM_LoadFromFile, K::Comma,
+            "ru_RU.UTF-8", n);
+        Add(BenchName("Translate", n), BM_Transform, TTransform::Translate, n);
+        Add(BenchName("Scale", n), BM_Transform, TTransform::Scale, n);
+        Add(BenchName("Rotate", n), BM_Transform, TTransform::Rotate, n);
+        Add(BenchName("Reflect", n), BM_Transform, TTransform::Reflect, n);
+        Add(BenchName("PlainLongDouble", n), BM_PlainLongDouble, n);
+
+        Add(BenchName("Project", K::Inside, n), BM_Project, K::Inside, n);
+        Add(BenchName("Draw", K::Inside, n), BM_Draw, K::Inside, n);
+        if (n <= gOptions.qpainterInsideMax)
+            Add(BenchName("QPainterPolyline", K::Inside, n), BM_QPainterPolyline, K::Inside, n)
+                ->Repetitions(3);
+
+        Add(BenchName("LoadFromFile", K::Spread, n), BM_LoadFromFile, K::Spread, "C", n);
+        Add(BenchName("Draw", K::Spread, n), BM_Draw, K::Spread, n);
+        Add(BenchName("QPainterPolyline", K::Spread, n), BM_QPainterPolyline, K::Spread, n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!TakeBenchOptions(argc, argv, gOptions))
+        return 2;
+    // The drawing looks up the palette, which needs the application object; nothing is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    // The application takes the locale from the environment; the benchmarks set their own.
+    std::setlocale(LC_ALL, "C");
+    return RunBenchmarks(argc, argv, RegisterAll);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "graph_processor.h"
+#include "point_gen.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What both benchmark programs share: the sizes to run, where the point files live, and the
+// figures read from them.
+
+struct TBenchOptions
+{
+    std::vector<std::int64_t> sizes { 100000, 1000000, 10000000 };
+    std::filesystem::path dataDir;
+    // QPainter needs about 5 s a million long segments; above this size its inside case is left
+    // out (the comparison scales the largest size that ran).
+    std::int64_t qpainterInsideMax = 1000000;
+};
+
+// Takes --sizes=N,N,..., --data_dir=DIR and --qpainter_inside_max=N out of argv, leaving the
+// rest for the benchmark library; false, with a message, on a malformed value.
+bool TakeBenchOptions(int &argc, char **argv, TBenchOptions &options);
+
+// The file of that kind and size, written first if it is not there yet.
+std::filesystem::path PointFile(const TBenchOptions &options, TPointKind kind, std::int64_t n);
+
+// Reads the whole file once, so that a timed load finds it in the page cache.
+void WarmPageCache(const std::filesystem::path &path);
+
+// The file's figure as the engine reads it, kept for the next benchmark that asks for the same
+// one (only the latest is kept, so that large figures do not pile up). Throws
+// std::runtime_error when the engine and the std::from_chars reader disagree on a file.
+const TRealPix &Figure(const TBenchOptions &options, TPointKind kind, std::int64_t n);
+
+// "name/kind/n" for registration.
+std::string BenchName(const char *name, TPointKind kind, std::int64_t n);
+std::string BenchName(const char *name, std::int64_t n);
+
+// Initialises the benchmark library with what is left of argv, runs what registerAll
+// registered, and returns the process's exit code.
+int RunBenchmarks(int argc, char **argv, const std::function<void()> &registerAll);

@@ -1,0 +1,175 @@
+// The window's side of a large figure: the point list (one row's text, and its refill in the
+// view rebuild), the whole view rebuild, and the open command around it. The window is never
+// shown; it runs offscreen with its open dialog replaced by the path to open.
+
+#include "bench_support.h"
+
+#include "form1.h"
+#include "point_list_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <clocale>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+TBenchOptions gOptions;
+
+void PerItem(benchmark::State &state, double items)
+{
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+    state.counters["per_item"] = benchmark::Counter(
+        items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <typename Body>
+void Guarded(benchmark::State &state, Body &&body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// A window holding the figure of one file, opened through its own open command. One is kept
+// for the next benchmark on the same file; an error box that would have shown is an error.
+struct TWindow
+{
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    QString path;
+
+    void Open(const std::filesystem::path &file)
+    {
+        path = QString::fromStdString(file.string());
+        form->AskOpenPath = [this] { return std::optional<QString>(path); };
+        form->N2Click();
+        Check();
+    }
+    void Check() const
+    {
+        if (!errors.isEmpty())
+            throw std::runtime_error("error box: " + errors.join(QLatin1Char('\n')).toStdString());
+    }
+};
+
+TWindow &Window(TPointKind kind, std::int64_t n)
+{
+    static std::unique_ptr<TWindow> cached;
+    static std::filesystem::path cachedPath;
+    const auto path = PointFile(gOptions, kind, n);
+    if (!cached || path != cachedPath) {
+        cached.reset();
+        auto window = std::make_unique<TWindow>();
+        window->form = std::make_unique<TForm1>();
+        window->form->errorGuard().setReporter(
+            [w = window.get()](const QString &, const QString &message) { w->errors << message; });
+        WarmPageCache(path);
+        window->Open(path);
+        if (window->form->snapshot().size() != static_cast<std::size_t>(n))
+            throw std::runtime_error("the open command did not load " + path.string());
+        cached = std::move(window);
+        cachedPath = path;
+    }
+    return *cached;
+}
+
+void BM_RowText(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        TWindow &w = Window(TPointKind::Mixed, n);
+        const PointListModel *model = w.form->pointListModel();
+        // Rows spread over the whole list, the way a scrolled popup asks for them.
+        const int rows = model->rowCount();
+        int row = 0;
+        for (auto _ : state) {
+            QString text = model->rowText(row);
+            benchmark::DoNotOptimize(text);
+            row = static_cast<int>((row + 7919LL) % rows);
+        }
+        PerItem(state, 1);
+        state.SetLabel("one row");
+    });
+}
+
+// The point list's part of the rebuild, as the rebuild does it.
+void BM_Refill(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        TWindow &w = Window(TPointKind::Mixed, n);
+        TForm1 &form = *w.form;
+        for (auto _ : state) {
+            form.ComboBox2->setEditText(QString());
+            form.pointListModel()->refill(&form.snapshot());
+            form.ComboBox2->setCurrentIndex(0);
+        }
+        if (form.ComboBox2->count() != n)
+            throw std::runtime_error("the list does not hold the figure");
+        state.SetLabel("whole list");
+    });
+}
+
+void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    Guarded(state, [&] {
+        TWindow &w = Window(kind, n);
+        for (auto _ : state)
+            w.form->FormCreate();
+        w.Check();
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("snapshot copy, list, draw");
+    });
+}
+
+void BM_OpenCommand(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        TWindow &w = Window(TPointKind::Mixed, n);
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n);
+        for (auto _ : state)
+            w.Open(path);
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("load, snapshot, rebuild; warm page cache");
+    });
+}
+
+template <typename... Args>
+benchmark::internal::Benchmark *Add(const std::string &name, Args &&...args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void RegisterAll()
+{
+    using K = TPointKind;
+    for (const std::int64_t n : gOptions.sizes) {
+        Add(BenchName("PointListRowText", n), BM_RowText, n)->Unit(benchmark::kMicrosecond);
+        Add(BenchName("PointListRefill", n), BM_Refill, n)->Unit(benchmark::kMicrosecond);
+        Add(BenchName("FormCreate", K::Mixed, n), BM_FormCreate, K::Mixed, n);
+        Add(BenchName("OpenCommand", K::Mixed, n), BM_OpenCommand, n);
+        Add(BenchName("FormCreate", K::Inside, n), BM_FormCreate, K::Inside, n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!TakeBenchOptions(argc, argv, gOptions))
+        return 2;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    std::setlocale(LC_ALL, "C");
+    return RunBenchmarks(argc, argv, RegisterAll);
+}

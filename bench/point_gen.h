@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+// Point files for the benchmarks, the same bytes on every machine for a given kind and count.
+//
+//   mixed   integers and decimals with one to six fraction digits, signed "-", "+" or not at
+//           all, within +-1000
+//   comma   the mixed numbers written with a decimal comma
+//   spread  as mixed, within +-1e6: far outside the surface
+//   inside  as mixed, within the 425 x 415 surface around its centre (212, 207)
+enum class TPointKind { Mixed, Comma, Spread, Inside };
+
+// "mixed", "comma", "spread", "inside"; false for any other name.
+bool PointKindFromName(std::string_view name, TPointKind &kind);
+const char *PointKindName(TPointKind kind);
+
+// Writes the file, the header "count=N" and N lines "X;Y" each ending in LF, unless it is
+// already there; throws std::runtime_error when it cannot be written.
+void EnsurePointFile(TPointKind kind, std::uint64_t count, const std::filesystem::path &path);
+
+// Where the benchmarks keep their files: dir/<kind>_<count>.v1.txt.
+std::filesystem::path PointFilePath(const std::filesystem::path &dir, TPointKind kind,
+                                    std::uint64_t count);

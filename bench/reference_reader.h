@@ -1,0 +1,12 @@
+#pragma once
+
+#include "graph_processor.h"
+
+#include <filesystem>
+
+// The peer for the point reader: the whole file read into memory, then X and Y of each line
+// parsed with std::from_chars, which rounds correctly and is about as fast as a correct
+// reader of decimal text gets. It knows only the benchmark files' shape ("count=N", then
+// "X;Y" lines with "." as separator, LF endings) and stops at the first line that differs,
+// leaving the rest of the figure at (0, 0).
+TRealPix ReadPointsFromChars(const std::filesystem::path &path);
