@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
 
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth x11-utils locales
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 ensure_locale ru_RU.UTF-8
 
 build="$root/build/test"

@@ -1,0 +1,1 @@
+# Where cmake --install puts the program and its files.

@@ -1,0 +1,1 @@
+# Sanitizer flags for every target, when AFFINE2D_SANITIZE is on.
