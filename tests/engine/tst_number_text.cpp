@@ -45,6 +45,21 @@ bool UsesComma(Path path)
     return path == Path::Comma || path == Path::LocaleRu;
 }
 
+// Calls call with the separator the path passes explicitly, or with none where the path takes
+// it from the locale.
+template <class Call>
+std::string ForPath(Path path, Call call)
+{
+    switch (path) {
+    case Path::Dot:
+        return call('.');
+    case Path::Comma:
+        return call(',');
+    default:
+        return call();
+    }
+}
+
 std::string SwapSeparators(std::string text)
 {
     for (char &c : text)
@@ -411,18 +426,8 @@ void TestNumberText::normalizeDecimal()
         QFAIL("ru_RU.UTF-8 is not available");
 
     const std::string_view view(text.constData(), std::size_t(text.size()));
-    std::string got;
-    switch (Path(path)) {
-    case Path::Dot:
-        got = NormalizeDecimal(view, '.');
-        break;
-    case Path::Comma:
-        got = NormalizeDecimal(view, ',');
-        break;
-    default:
-        got = NormalizeDecimal(view);
-        break;
-    }
+    const std::string got
+        = ForPath(Path(path), [&](auto... d) { return NormalizeDecimal(view, d...); });
     QCOMPARE(QByteArray::fromStdString(got), expected);
 }
 
@@ -498,18 +503,7 @@ void TestNumberText::floatToStr()
     if (!scope.ok)
         QFAIL("ru_RU.UTF-8 is not available");
 
-    std::string got;
-    switch (Path(path)) {
-    case Path::Dot:
-        got = FloatToStr(value, '.');
-        break;
-    case Path::Comma:
-        got = FloatToStr(value, ',');
-        break;
-    default:
-        got = FloatToStr(value);
-        break;
-    }
+    const std::string got = ForPath(Path(path), [&](auto... d) { return FloatToStr(value, d...); });
     QCOMPARE(QByteArray::fromStdString(got), expected);
 }
 
