@@ -24,7 +24,7 @@ ensure_packages() {
 # What building and running the program needs.
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev libgl-dev fonts-dejavu-core)
 # What the test suite needs beyond that.
-TEST_PACKAGES=(xvfb xauth x11-utils locales)
+TEST_PACKAGES=(xvfb xauth x11-utils locales desktop-file-utils dpkg-dev file)
 
 # Generates a locale (for instance ru_RU.UTF-8) when the system does not have it yet.
 ensure_locale() {

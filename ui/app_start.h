@@ -1,4 +1,5 @@
 #pragma once
 
-// Starts the application: the user's locale, the main window, the event loop.
+// Starts the application: the user's locale, the desktop identity, the main window, the event
+// loop.
 int RunAffine2D(int argc, char *argv[]);

@@ -15,53 +15,66 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
 
 namespace {
 
-template <typename W>
-W *place(W *widget, const char *name, int x, int y, int w, int h)
+// Places controls at the positions and sizes of the 96-dpi layout, grown by the window's scale.
+class Placer
 {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
+public:
+    explicit Placer(const LayoutScale &scale)
+        : m_scale(scale)
+    { }
 
-QLineEdit *makeEdit(QWidget *panel, const char *name, int x, int y, const char *text)
-{
-    auto *edit = place(new QLineEdit(QString::fromUtf8(text), panel), name, x, y, 121, 21);
-    // Flat and borderless, on the panel's own background.
-    edit->setFrame(false);
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, panel->palette().color(QPalette::Button));
-    edit->setPalette(pal);
-    return edit;
-}
+    template <typename W>
+    W *operator()(W *widget, const char *name, int x, int y, int w, int h) const
+    {
+        widget->setObjectName(QLatin1String(name));
+        widget->setGeometry(m_scale(QRect(x, y, w, h)));
+        return widget;
+    }
 
-QLabel *makeLabel(QWidget *panel, const char *name, int x, int y, int w, const char *text)
-{
-    return place(new QLabel(QString::fromUtf8(text), panel), name, x, y, w, 17);
-}
+    QLineEdit *edit(QWidget *panel, const char *name, int x, int y, const char *text) const
+    {
+        auto *edit = (*this)(new QLineEdit(QString::fromUtf8(text), panel), name, x, y, 121, 21);
+        // Flat and borderless, on the panel's own background.
+        edit->setFrame(false);
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Base, panel->palette().color(QPalette::Button));
+        edit->setPalette(pal);
+        return edit;
+    }
 
-QPushButton *makeButton(QWidget *panel, const char *name, const char *text)
-{
-    return place(new QPushButton(QString::fromUtf8(text), panel), name, 16, 8, 169, 25);
-}
+    QLabel *label(QWidget *panel, const char *name, int x, int y, int w, const char *text) const
+    {
+        return (*this)(new QLabel(QString::fromUtf8(text), panel), name, x, y, w, 17);
+    }
 
-QScrollBar *makeBar(QWidget *parent, const char *name, Qt::Orientation o, int x, int y, int w,
-    int h, int maximum, int position)
-{
-    auto *bar = place(new QScrollBar(o, parent), name, x, y, w, h);
-    bar->setRange(0, maximum);
-    bar->setValue(position);
-    // No page: an arrow and a click in the track both move by one.
-    bar->setSingleStep(1);
-    bar->setPageStep(1);
-    bar->setFocusPolicy(Qt::StrongFocus);
-    return bar;
-}
+    QPushButton *button(QWidget *panel, const char *name, const char *text) const
+    {
+        return (*this)(new QPushButton(QString::fromUtf8(text), panel), name, 16, 8, 169, 25);
+    }
+
+    QScrollBar *bar(QWidget *parent, const char *name, Qt::Orientation o, int x, int y, int w,
+        int h, int maximum, int position) const
+    {
+        auto *bar = (*this)(new QScrollBar(o, parent), name, x, y, w, h);
+        bar->setRange(0, maximum);
+        bar->setValue(position);
+        // No page: an arrow and a click in the track both move by one.
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        return bar;
+    }
+
+private:
+    const LayoutScale &m_scale;
+};
 
 // A parameter field's number, through the one reader; the error carries the normalised text.
 double fieldValue(const QLineEdit *edit)
@@ -89,16 +102,19 @@ TForm1::TForm1(QWidget *parent)
     setWindowTitle(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // 8 points at 96 dpi; on another density the whole layout follows the font's height.
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    const QScreen *display = screen();
+    m_scale = LayoutScale::forDensity(display ? display->logicalDotsPerInchY() : 96, font);
     setFont(font);
 
     createControls();
     AskOpenPath = [this] { return showOpenDialog(); };
 
-    // Fixed size: the client area below the menu is the layout's 670 x 458.
-    setFixedSize(670, 458 + menuBar()->sizeHint().height());
+    // Fixed size: the client area below the menu is the layout's 670 x 458, scaled.
+    const QSize clientSize = centralWidget()->size();
+    setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
     move(11, 104);
 
     m_guard.run([this] { FormCreate(); });
@@ -109,31 +125,32 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
+    const Placer place(m_scale);
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(670, 458);
+    client->setFixedSize(m_scale(QSize(670, 458)));
     setCentralWidget(client);
 
     Image1 = place(new ImageView(client), "Image1", 8, 8, 425, 415);
 
     Panel1 = place(new BevelPanel(client), "Panel1", 456, 80, 209, 89);
-    Button1 = makeButton(Panel1, "Button1", "Перемещение");
-    Edit1 = makeEdit(Panel1, "Edit1", 32, 40, "20");
-    Edit2 = makeEdit(Panel1, "Edit2", 32, 60, "20");
-    StaticText1 = makeLabel(Panel1, "StaticText1", 17, 40, 16, "a=");
-    StaticText2 = makeLabel(Panel1, "StaticText2", 17, 59, 16, "b=");
+    Button1 = place.button(Panel1, "Button1", "Перемещение");
+    Edit1 = place.edit(Panel1, "Edit1", 32, 40, "20");
+    Edit2 = place.edit(Panel1, "Edit2", 32, 60, "20");
+    StaticText1 = place.label(Panel1, "StaticText1", 17, 40, 16, "a=");
+    StaticText2 = place.label(Panel1, "StaticText2", 17, 59, 16, "b=");
 
     Panel2 = place(new BevelPanel(client), "Panel2", 456, 176, 209, 89);
-    Button5 = makeButton(Panel2, "Button5", "Масштабирование");
-    Edit3 = makeEdit(Panel2, "Edit3", 42, 40, "20");
-    Edit4 = makeEdit(Panel2, "Edit4", 42, 60, "20");
-    StaticText3 = makeLabel(Panel2, "StaticText3", 17, 40, 25, "M1=");
-    StaticText4 = makeLabel(Panel2, "StaticText4", 17, 59, 25, "M2=");
+    Button5 = place.button(Panel2, "Button5", "Масштабирование");
+    Edit3 = place.edit(Panel2, "Edit3", 42, 40, "20");
+    Edit4 = place.edit(Panel2, "Edit4", 42, 60, "20");
+    StaticText3 = place.label(Panel2, "StaticText3", 17, 40, 25, "M1=");
+    StaticText4 = place.label(Panel2, "StaticText4", 17, 59, 25, "M2=");
 
     Panel5 = place(new BevelPanel(client), "Panel5", 456, 272, 209, 89);
-    Button8 = makeButton(Panel5, "Button8", "Поворот");
-    Edit9 = makeEdit(Panel5, "Edit9", 30, 40, "1.2");
-    StaticText9 = makeLabel(Panel5, "StaticText9", 17, 40, 13, "f=");
+    Button8 = place.button(Panel5, "Button8", "Поворот");
+    Edit9 = place.edit(Panel5, "Edit9", 30, 40, "1.2");
+    StaticText9 = place.label(Panel5, "StaticText9", 17, 40, 13, "f=");
     ComboBox2 = place(new QComboBox(Panel5), "ComboBox2", 16, 56, 145, 21);
     ComboBox2->setEditable(true);
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
@@ -155,11 +172,11 @@ void TForm1::createControls()
     CK->resize(std::max(CK->width(), CK->sizeHint().width()), CK->height());
     Button2 = place(new QPushButton(QStringLiteral("Сброс"), Panel3), "Button2", 6, 32, 75, 25);
 
-    ScrollBar1 = makeBar(client, "ScrollBar1", Qt::Horizontal, 24, 8, 41, 13, 512, 256);
-    ScrollBar2 = makeBar(client, "ScrollBar2", Qt::Vertical, 8, 8, 13, 57, 385, 192);
+    ScrollBar1 = place.bar(client, "ScrollBar1", Qt::Horizontal, 24, 8, 41, 13, 512, 256);
+    ScrollBar2 = place.bar(client, "ScrollBar2", Qt::Vertical, 8, 8, 13, 57, 385, 192);
 
     Panel4 = place(new BevelPanel(client), "Panel4", 456, 368, 209, 73);
-    Button3 = makeButton(Panel4, "Button3", "Отражение");
+    Button3 = place.button(Panel4, "Button3", "Отражение");
     ComboBox1 = place(new QComboBox(Panel4), "ComboBox1", 16, 40, 169, 21);
     ComboBox1->addItems(
         { QStringLiteral("Ось Y "), QStringLiteral("Ось X"), QStringLiteral("Начало координат") });
@@ -227,12 +244,15 @@ void TForm1::FormCreate()
         Processor = std::make_unique<T2DGraphProgesor>(0);
     Processor->AssignPoints(Snapshot);
 
+    // The bars lie along the drawing area in the window's own units, but their ranges are
+    // the surface's pixels: one step of a bar moves the origin by one pixel of the surface.
+    const QSize area = Image1->surface().size();
     ScrollBar2->setGeometry(Image1->width(), Image1->y(), ScrollBar2->width(), Image1->height());
-    layOutBar(ScrollBar2, Image1->height(), &TForm1::ScrollBar2Change);
+    layOutBar(ScrollBar2, area.height(), &TForm1::ScrollBar2Change);
 
     ScrollBar1->setGeometry(
         0, Image1->height() + ScrollBar1->height(), Image1->width(), ScrollBar1->height());
-    layOutBar(ScrollBar1, Image1->width(), &TForm1::ScrollBar1Change);
+    layOutBar(ScrollBar1, area.width(), &TForm1::ScrollBar1Change);
 
     ComboBox2->setEditText(QString());
     m_pointList->refill(&Snapshot);

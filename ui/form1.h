@@ -2,6 +2,7 @@
 
 #include "error_guard.h"
 #include "graph_processor.h"
+#include "layout_scale.h"
 
 #include <QMainWindow>
 
@@ -23,7 +24,8 @@ class QPushButton;
 class QScrollBar;
 
 // The main window: the drawing area with its two origin bars, the four transform panels, the
-// reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi.
+// reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi
+// and grown by the layout scale on a display of another density.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -51,6 +53,7 @@ public:
     T2DGraphProgesor *processor() { return Processor.get(); }
     const TRealPix &snapshot() const { return Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
+    const LayoutScale &layoutScale() const { return m_scale; }
 
     ImageView *Image1;
     BevelPanel *Panel1;
@@ -91,6 +94,7 @@ private:
 
     std::unique_ptr<T2DGraphProgesor> Processor;
     TRealPix Snapshot;
+    LayoutScale m_scale;
     PointListModel *m_pointList;
     ErrorGuard m_guard;
 };

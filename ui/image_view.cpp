@@ -1,5 +1,7 @@
 #include "image_view.h"
 
+#include "layout_scale.h"
+
 #include <QPainter>
 
 ImageView::ImageView(QWidget *parent)
@@ -11,7 +13,9 @@ ImageView::ImageView(QWidget *parent)
 QImage &ImageView::surface()
 {
     if (m_surface.isNull()) {
-        m_surface = QImage(size(), QImage::Format_RGB32);
+        const qreal ratio = devicePixelRatioF();
+        m_surface = QImage(DeviceSize(size(), ratio), QImage::Format_RGB32);
+        m_surface.setDevicePixelRatio(ratio);
         m_surface.fill(palette().color(QPalette::Button));
     }
     return m_surface;
@@ -21,5 +25,6 @@ void ImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
+    // With the surface's own ratio the painter maps it one to one onto device pixels.
     p.drawImage(0, 0, surface());
 }

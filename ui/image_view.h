@@ -5,13 +5,17 @@
 
 // The drawing area: owns the retained surface the engine draws on and shows it at its top-left
 // corner, unscaled. The surface keeps its pixels between draws.
+//
+// The surface has the area's size in device pixels, so that on a screen with a device pixel
+// ratio above 1 one world unit is still one pixel on the screen and the figure stays sharp.
 class ImageView : public QWidget
 {
     Q_OBJECT
 public:
     explicit ImageView(QWidget *parent = nullptr);
 
-    // Created on first use with the widget's size.
+    // Created on first use with the widget's size in device pixels; it keeps that size and
+    // ratio for the life of the window.
     QImage &surface();
 
 protected:
