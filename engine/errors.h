@@ -22,6 +22,16 @@ public:
     { }
 };
 
+// "'text" followed by rest. Built by appending: GCC 12 warns falsely (-Wrestrict) on
+// "'" + std::string(text) + rest.
+inline std::string Quoted(std::string_view text, std::string_view rest)
+{
+    std::string message;
+    message.reserve(1 + text.size() + rest.size());
+    message.append(1, '\'').append(text).append(rest);
+    return message;
+}
+
 // A value beyond the range of a 64-bit float.
 class EOverflow : public EEngineError
 {
@@ -36,7 +46,7 @@ class EFloatConvertError : public EEngineError
 {
 public:
     explicit EFloatConvertError(std::string_view text)
-        : EEngineError("'" + std::string(text) + "' is not a valid floating point value")
+        : EEngineError(Quoted(text, "' is not a valid floating point value"))
     { }
 };
 
@@ -45,6 +55,6 @@ class EIntConvertError : public EEngineError
 {
 public:
     explicit EIntConvertError(std::string_view text)
-        : EEngineError("'" + std::string(text) + "' is not a valid integer value")
+        : EEngineError(Quoted(text, "' is not a valid integer value"))
     { }
 };
