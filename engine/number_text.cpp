@@ -54,9 +54,11 @@ static_assert(19 <= kMaxExactPow, "the fast path's fraction must stay within the
 // digit and the canonical text stays bounded however long the input is.
 constexpr std::ptrdiff_t kMaxDigits = 12000;
 
-// Magnitudes at or above DBL_MAX + half an ulp round to infinity when stored as a double.
-// Compared in long double so that no overflowing conversion is ever executed.
-constexpr long double kDoubleOverflow = 0x1.fffffffffffffcp1023L;
+// Magnitudes at or above DBL_MAX + half an ulp round to infinity when stored as a double (the
+// tie goes to the even neighbour, 2^1024). Compared in long double so that no overflowing
+// conversion is ever executed.
+constexpr long double kDoubleOverflow = 0x1.fffffffffffff8p1023L;
+static_assert(kDoubleOverflow == 0x1.fffffffffffffp1023L + 0x1p970L, "DBL_MAX + half an ulp");
 
 // The exponent's digits are read only while the exponent so far is below this.
 constexpr int kExponentStop = 500;

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds Affine2D and runs all its tests, installing what is missing. Exits non-zero on any
-# failure.
+# Builds Affine2D and runs all its tests, installing what is missing: the suite, the suite again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for 30 seconds.
+# Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" clang libclang-rt-14-dev
 ensure_locale ru_RU.UTF-8
 
 build="$root/build/test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+
+# The same suite with the sanitizers; a finding aborts its test, leaks are reported at exit.
+asan="$root/build/asan"
+cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAFFINE2D_SANITIZE=ON >/dev/null
+cmake --build "$asan" -j"$(nproc)"
+ctest --test-dir "$asan" --output-on-failure -j"$(nproc)" --timeout 600
+
+"$root/scripts/fuzz.sh" 30

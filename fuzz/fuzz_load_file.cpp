@@ -1,0 +1,87 @@
+// LoadFromFile on arbitrary bytes, under both decimal separators: the figure it leaves is the
+// one the reference line splitter reads, every point is finite, Count and both arrays agree,
+// and no descriptor is left open.
+//
+// Input: the file's bytes.
+
+#include "fuzz_check.h"
+#include "graph_processor.h"
+#include "memory_file.h"
+#include "reference_file.h"
+#include "reference_number.h"
+
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Inputs are at most a few kilobytes, so a larger header only adds (0, 0) points and time; the
+// budget's refusal of huge ones is a test of its own.
+constexpr int32_t kMaxCount = 1 << 12;
+
+std::string Describe(const TRealPix &points)
+{
+    std::string s = std::to_string(points.size()) + " points:";
+    for (std::size_t i = 0; i < points.size() && i < 6; ++i) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " (%a, %a)", points[i].X, points[i].Y);
+        s += buf;
+    }
+    return s;
+}
+
+bool SameBits(const TRealPix &a, const TRealPix &b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
+}
+
+void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_view bytes)
+{
+    if (!std::setlocale(LC_NUMERIC, locale))
+        return; // not generated on this machine; the C run still counts
+    const TRealPix expected = RefLoad(bytes, d);
+
+    T2DGraphProgesor p;
+    p.AssignPoints(TRealPix(3, TRealPoint { 7, 7 })); // a figure the load must replace
+    const int freeBefore = file.LowestFreeDescriptor();
+    p.LoadFromFile(file.Path());
+    FUZZ_CHECK(file.LowestFreeDescriptor() == freeBefore, "a descriptor was left open");
+
+    FUZZ_CHECK(p.Count >= 0 && static_cast<std::size_t>(p.Count) == p.Points.size()
+            && p.Points.size() == p.ScreenPoints.size(),
+        "Count " + std::to_string(p.Count) + ", " + std::to_string(p.Points.size()) + " points, "
+            + std::to_string(p.ScreenPoints.size()) + " screen points");
+    for (const TRealPoint &pt : p.Points)
+        FUZZ_CHECK(std::isfinite(pt.X) && std::isfinite(pt.Y), Describe(p.Points));
+    FUZZ_CHECK(SameBits(p.Points, expected),
+        std::string("d=") + d + " file " + Shown(std::string(bytes)) + "\nloaded   "
+            + Describe(p.Points) + "\nexpected " + Describe(expected));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    static TMemoryFile file;
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    const std::string_view header = bytes.substr(0, bytes.find('\n'));
+    std::string headerNoCR;
+    for (const char c : header)
+        if (c != '\r')
+            headerNoCR += c;
+    const std::optional<int32_t> n = RefCount(headerNoCR);
+    if (n && *n > kMaxCount)
+        return 0;
+
+    file.Write(bytes);
+    LoadUnder("C", '.', file, bytes);
+    LoadUnder("ru_RU.UTF-8", ',', file, bytes);
+    std::setlocale(LC_NUMERIC, "C");
+    return 0;
+}
