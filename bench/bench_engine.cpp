@@ -1,6 +1,7 @@
-// The engine's hot paths next to their peers: the number reader, the file load (ours and the
-// std::from_chars reference), the transforms (ours and a plain long-double loop), the
-// projection, and the drawing (ours and QPainter's polyline) on the same surface.
+// The engine's hot paths next to their peers: the number reader, the file load (ours, the
+// std::from_chars reference, and reading the file and counting its lines), the transforms (ours and
+// a plain long-double loop), the projection, and the drawing (ours and QPainter's polyline) on the
+// same surface.
 //
 // Loads run on a warm page cache: each file is read once before it is timed.
 
@@ -144,6 +145,18 @@ void BM_LoadFromChars(benchmark::State &state, std::int64_t n)
     });
 }
 
+void BM_ReadAndCountLines(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n);
+        WarmPageCache(path);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(ReadAndCountLines(path));
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache");
+    });
+}
+
 enum class TTransform { Translate, Scale, Rotate, Reflect };
 
 // Each transform is run so that the figure stays in range however many times it runs:
@@ -281,6 +294,7 @@ void RegisterAll()
 
         Add(BenchName("LoadFromFile", K::Mixed, n), BM_LoadFromFile, K::Mixed, "C", n);
         Add(BenchName("LoadFromChars", K::Mixed, n), BM_LoadFromChars, n);
+        Add(BenchName("ReadAndCountLines", K::Mixed, n), BM_ReadAndCountLines, n);
         Add(BenchName("LoadFromFile", K::Comma, n), BM_LoadFromFile, K::Comma, "C", n);
         // The same file where "," is the separator, so no field needs rewriting.
         Add("LoadFromFile/comma_ru_RU/" + std::to_string(n), BM_LoadFromFile, K::Comma,

@@ -71,7 +71,8 @@ bool TakeBenchOptions(int &argc, char **argv, TBenchOptions &options)
                     return false;
                 }
                 options.sizes.push_back(*size);
-                value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+                value = comma == std::string_view::npos ? std::string_view()
+                                                        : value.substr(comma + 1);
             }
         } else if (TakeValue(arg, "--data_dir", value)) {
             options.dataDir = std::filesystem::path(value);
@@ -102,8 +103,7 @@ void WarmPageCache(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     const auto buffer = std::make_unique<char[]>(1 << 20);
-    while (in.read(buffer.get(), 1 << 20) || in.gcount() > 0) {
-    }
+    while (in.read(buffer.get(), 1 << 20) || in.gcount() > 0) { }
 }
 
 const TRealPix &Figure(const TBenchOptions &options, TPointKind kind, std::int64_t n)
@@ -119,8 +119,8 @@ const TRealPix &Figure(const TBenchOptions &options, TPointKind kind, std::int64
         // Timings of a figure the reader got wrong would mean nothing; the comma files are
         // checked by the loads' own benchmarks.
         if (kind != TPointKind::Comma && !SameFigure(engine.Points, ReadPointsFromChars(path)))
-            throw std::runtime_error("the engine and std::from_chars read " + path.string()
-                                     + " differently");
+            throw std::runtime_error(
+                "the engine and std::from_chars read " + path.string() + " differently");
         cached.swap(engine.Points);
         cachedPath = path;
     }
@@ -137,13 +137,35 @@ std::string BenchName(const char *name, std::int64_t n)
     return std::string(name) + "/" + std::to_string(n);
 }
 
+namespace {
+
+// The console output as usual, remembering whether any benchmark failed, so that a run with a
+// failure ends in a non-zero exit code.
+class TCheckingReporter final : public benchmark::ConsoleReporter
+{
+public:
+    TCheckingReporter()
+        : ConsoleReporter(OO_None)
+    { }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            Failed = Failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    bool Failed = false;
+};
+
+} // namespace
+
 int RunBenchmarks(int argc, char **argv, const std::function<void()> &registerAll)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
     registerAll();
-    benchmark::RunSpecifiedBenchmarks();
+    TCheckingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.Failed ? 1 : 0;
 }

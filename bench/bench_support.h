@@ -41,5 +41,5 @@ std::string BenchName(const char *name, TPointKind kind, std::int64_t n);
 std::string BenchName(const char *name, std::int64_t n);
 
 // Initialises the benchmark library with what is left of argv, runs what registerAll
-// registered, and returns the process's exit code.
+// registered, and returns the process's exit code: 1 when a benchmark reported an error.
 int RunBenchmarks(int argc, char **argv, const std::function<void()> &registerAll);

@@ -61,9 +61,12 @@ struct TWindow
     }
 };
 
+// The window kept for the next benchmark; released before the application object goes.
+std::unique_ptr<TWindow> gWindow;
+
 TWindow &Window(TPointKind kind, std::int64_t n)
 {
-    static std::unique_ptr<TWindow> cached;
+    std::unique_ptr<TWindow> &cached = gWindow;
     static std::filesystem::path cachedPath;
     const auto path = PointFile(gOptions, kind, n);
     if (!cached || path != cachedPath) {
@@ -171,5 +174,7 @@ int main(int argc, char **argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     std::setlocale(LC_ALL, "C");
-    return RunBenchmarks(argc, argv, RegisterAll);
+    const int status = RunBenchmarks(argc, argv, RegisterAll);
+    gWindow.reset();
+    return status;
 }

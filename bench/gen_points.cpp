@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
         for (int i = 3; i < argc; ++i) {
             const std::string_view text = argv[i];
             std::uint64_t count = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+            const auto [end, error]
+                = std::from_chars(text.data(), text.data() + text.size(), count);
             if (error != std::errc() || end != text.data() + text.size()) {
                 std::fprintf(stderr, "%s: not a count: %s\n", argv[0], argv[i]);
                 return 2;

@@ -46,6 +46,6 @@ int main(int argc, char *argv[])
         sum += p.X;
     std::printf("{\"points\": %d, \"snapshot\": %zu, \"vm_hwm\": %lld, \"vm_rss\": %lld, "
                 "\"checksum\": %.17g}\n",
-                engine.Count, snapshot.size(), StatusBytes("VmHWM"), StatusBytes("VmRSS"), sum);
+        engine.Count, snapshot.size(), StatusBytes("VmHWM"), StatusBytes("VmRSS"), sum);
     return 0;
 }

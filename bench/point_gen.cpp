@@ -113,7 +113,7 @@ struct TFileCloser
 bool PointKindFromName(std::string_view name, TPointKind &kind)
 {
     for (const TPointKind k :
-         { TPointKind::Mixed, TPointKind::Comma, TPointKind::Spread, TPointKind::Inside }) {
+        { TPointKind::Mixed, TPointKind::Comma, TPointKind::Spread, TPointKind::Inside }) {
         if (name == PointKindName(k)) {
             kind = k;
             return true;
@@ -170,8 +170,8 @@ void EnsurePointFile(TPointKind kind, std::uint64_t count, const std::filesystem
     std::filesystem::rename(partial, path);
 }
 
-std::filesystem::path PointFilePath(const std::filesystem::path &dir, TPointKind kind,
-                                    std::uint64_t count)
+std::filesystem::path PointFilePath(
+    const std::filesystem::path &dir, TPointKind kind, std::uint64_t count)
 {
     // The version in the name keeps a file of an older generator from being taken as current.
     return dir / (std::string(PointKindName(kind)) + "_" + std::to_string(count) + ".v1.txt");

@@ -22,5 +22,5 @@ const char *PointKindName(TPointKind kind);
 void EnsurePointFile(TPointKind kind, std::uint64_t count, const std::filesystem::path &path);
 
 // Where the benchmarks keep their files: dir/<kind>_<count>.v1.txt.
-std::filesystem::path PointFilePath(const std::filesystem::path &dir, TPointKind kind,
-                                    std::uint64_t count);
+std::filesystem::path PointFilePath(
+    const std::filesystem::path &dir, TPointKind kind, std::uint64_t count);

@@ -19,38 +19,54 @@ const char *ReadCoordinate(const char *at, const char *end, double &value)
     return error == std::errc() ? next : nullptr;
 }
 
-} // namespace
-
-TRealPix ReadPointsFromChars(const std::filesystem::path &path)
+// The whole file, read with read(2) into a buffer of its size; empty when it cannot be.
+struct TWholeFile
 {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+TWholeFile ReadWhole(const std::filesystem::path &path)
+{
+    TWholeFile file;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return file;
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
         ::close(fd);
-        return {};
+        return file;
     }
     const auto size = static_cast<std::size_t>(info.st_size);
     // Not value-initialised: zeroing it first would cost a pass of its own.
-    const std::unique_ptr<char[]> bytes(new char[size]);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, bytes.get() + got, size - got);
+    file.bytes.reset(new char[size]);
+    while (file.size < size) {
+        const ssize_t r = ::read(fd, file.bytes.get() + file.size, size - file.size);
         if (r <= 0)
             break;
-        got += static_cast<std::size_t>(r);
+        file.size += static_cast<std::size_t>(r);
     }
     ::close(fd);
+    return file;
+}
 
-    const char *at = bytes.get();
+} // namespace
+
+TRealPix ReadPointsFromChars(const std::filesystem::path &path)
+{
+    const TWholeFile file = ReadWhole(path);
+    const char *at = file.bytes.get();
+    const std::size_t got = file.size;
+    if (got == 0)
+        return {};
     const char *const end = at + got;
     const char *lf = static_cast<const char *>(std::memchr(at, '\n', got));
     if (!lf)
         return {};
-    const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<std::size_t>(lf - at)));
+    const char *eq
+        = static_cast<const char *>(std::memchr(at, '=', static_cast<std::size_t>(lf - at)));
     int count = 0;
     const auto header = std::from_chars(eq ? eq + 1 : at, lf, count);
     if (header.ec != std::errc() || header.ptr != lf || count < 0)
@@ -71,4 +87,20 @@ TRealPix ReadPointsFromChars(const std::filesystem::path &path)
     }
     points.resize(static_cast<std::size_t>(count));
     return points;
+}
+
+std::size_t ReadAndCountLines(const std::filesystem::path &path)
+{
+    const TWholeFile file = ReadWhole(path);
+    const char *at = file.bytes.get();
+    const char *const end = at + file.size;
+    std::size_t lines = 0;
+    while (at != end) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', end - at));
+        if (!lf)
+            break;
+        ++lines;
+        at = lf + 1;
+    }
+    return lines;
 }

@@ -10,3 +10,7 @@
 // "X;Y" lines with "." as separator, LF endings) and stops at the first line that differs,
 // leaving the rest of the figure at (0, 0).
 TRealPix ReadPointsFromChars(const std::filesystem::path &path);
+
+// The floor under any reader: the whole file read into memory the same way, and its line
+// feeds counted.
+std::size_t ReadAndCountLines(const std::filesystem::path &path);

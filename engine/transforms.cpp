@@ -15,76 +15,126 @@
 namespace {
 
 // The two columns of a matrix that points use, with the weight folded into the translation
-// once: X' = X*xx + Y*yx + wx and Y' = X*xy + Y*yy + wy, each summed left to right.
+// once: X' = X*xx + Y*yx + wx and Y' = X*xy + Y*yy + wy, each summed left to right. The
+// factors stay doubles, which widen exactly, so that the x87 registers are left for the sums.
 struct Columns
 {
-    long double xx, yx, wx;
-    long double xy, yy, wy;
+    double xx, yx, xy, yy;
+    long double wx, wy;
 };
 
 Columns UsedColumns(const TMatrix3 &m, int32_t weight)
 {
     const long double w = weight;
-    return { m[0][0], m[1][0], w * m[2][0], m[0][1], m[1][1], w * m[2][1] };
+    return { m[0][0], m[1][0], m[0][1], m[1][1], w * m[2][0], w * m[2][1] };
 }
 
-inline long double NewX(const Columns &k, long double x, long double y)
+// How a result is formed. Exact: the formula as it stands. Untranslated, for wx and wy both
+// zero (every rotation, scaling and reflection about the origin): the last extended add is
+// left out and the zero added to the rounded double instead. Adding a zero to a non-zero sum
+// changes nothing, and for a zero sum both adds follow the same sign rule; the two differ
+// only for a non-zero sum that rounds to a zero double, which the caller rules out first.
+enum class TKernel { Exact, Untranslated };
+
+template <TKernel K>
+inline void Result(const Columns &k, double x, double y, double &nx, double &ny)
 {
-    return x * k.xx + y * k.yx + k.wx;
+    const long double lx = x;
+    const long double ly = y;
+    if constexpr (K == TKernel::Exact) {
+        nx = static_cast<double>(lx * k.xx + ly * k.yx + k.wx);
+        ny = static_cast<double>(lx * k.xy + ly * k.yy + k.wy);
+    } else {
+        nx = static_cast<double>(lx * k.xx + ly * k.yx) + static_cast<double>(k.wx);
+        ny = static_cast<double>(lx * k.xy + ly * k.yy) + static_cast<double>(k.wy);
+    }
 }
 
-inline long double NewY(const Columns &k, long double x, long double y)
+inline bool Fits(double v)
 {
-    return x * k.xy + y * k.yy + k.wy;
+    return std::isfinite(v);
 }
 
-inline bool Fits(long double v)
+// The figure's extremes, as bit patterns with the sign cleared: these order like the
+// magnitudes and put infinity and NaN above every finite value.
+struct TExtent
 {
-    return std::isfinite(static_cast<double>(v));
-}
+    uint64_t maxX = 0, maxY = 0;
+    uint64_t leastX = 0, leastY = 0; // the least non-zero magnitude; 0 when there is none
+};
 
-// True when no result can round beyond the double range, judged from the figure's largest
-// |X| and |Y|. Rounding is monotonic, so the same three operations on the magnitudes bound
-// every computed result: a bound within DBL_MAX is proof. Bit patterns with the sign cleared
-// order like the magnitudes, and put infinity and NaN above every finite value.
-bool BoundedFits(const TRealPoint *p, std::size_t n, const Columns &k)
+TExtent ExtentOf(const TRealPoint *p, std::size_t n)
 {
     constexpr uint64_t kMagnitude = ~(uint64_t { 1 } << 63);
-    uint64_t mx = 0;
-    uint64_t my = 0;
+    // Minus one, a zero wraps to the top and drops out of the minimum.
+    uint64_t maxX = 0, maxY = 0, lowX = UINT64_MAX, lowY = UINT64_MAX;
     for (std::size_t i = 0; i < n; ++i) {
-        mx = std::max(mx, std::bit_cast<uint64_t>(p[i].X) & kMagnitude);
-        my = std::max(my, std::bit_cast<uint64_t>(p[i].Y) & kMagnitude);
+        const uint64_t x = std::bit_cast<uint64_t>(p[i].X) & kMagnitude;
+        const uint64_t y = std::bit_cast<uint64_t>(p[i].Y) & kMagnitude;
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+        lowX = std::min(lowX, x - 1);
+        lowY = std::min(lowY, y - 1);
     }
-    const long double ax = std::bit_cast<double>(mx);
-    const long double ay = std::bit_cast<double>(my);
+    return { maxX, maxY, lowX + 1, lowY + 1 };
+}
+
+double Magnitude(uint64_t bits)
+{
+    return std::bit_cast<double>(bits);
+}
+
+// True when no result can round beyond the double range. Rounding is monotonic, so the same
+// three operations on the largest magnitudes bound every computed result: a bound within
+// DBL_MAX is proof.
+bool BoundedFits(const TExtent &e, const Columns &k)
+{
+    const long double ax = Magnitude(e.maxX);
+    const long double ay = Magnitude(e.maxY);
     const long double bx = ax * std::fabs(k.xx) + ay * std::fabs(k.yx) + std::fabs(k.wx);
     const long double by = ax * std::fabs(k.xy) + ay * std::fabs(k.yy) + std::fabs(k.wy);
     // Written so that a NaN bound fails.
     return bx <= DBL_MAX && by <= DBL_MAX;
 }
 
+// True when no sum X*a + Y*b can be non-zero and yet round to a zero double. Each non-zero
+// product is at least 2^-1000 when the least non-zero coordinate times the factor is: then
+// both terms are multiples of 2^-1063, their 64-bit mantissas' last place, and so is their
+// sum, which is either zero or far above the least denormal.
+bool NoVanishingSums(const TExtent &e, const Columns &k)
+{
+    constexpr long double kSmallestTerm = 0x1p-1000L;
+    const auto large = [&](uint64_t least, double factor) {
+        return least == 0 || factor == 0 || Magnitude(least) * std::fabs(factor) >= kSmallestTerm;
+    };
+    return large(e.leastX, k.xx) && large(e.leastY, k.yx) && large(e.leastX, k.xy)
+        && large(e.leastY, k.yy);
+}
+
 // The exact test, for figures whose bound comes near the limit: every result computed as it
 // will be stored, nothing written. NaN counts as overflow.
+template <TKernel K>
 bool AllFit(const TRealPoint *p, std::size_t n, const Columns &k)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        const long double x = p[i].X;
-        const long double y = p[i].Y;
-        if (!Fits(NewX(k, x, y)) || !Fits(NewY(k, x, y)))
+        double x, y;
+        Result<K>(k, p[i].X, p[i].Y, x, y);
+        if (!Fits(x) || !Fits(y))
             return false;
     }
     return true;
 }
 
-void Store(TRealPoint *p, std::size_t n, const Columns &k)
+// All or nothing without a copy of the figure: the extent usually proves that nothing can
+// overflow; only when it cannot does an exact pass compute every result once without
+// storing it.
+template <TKernel K>
+void ApplyAll(TRealPoint *p, std::size_t n, const Columns &k, const TExtent &e)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        const long double x = p[i].X;
-        const long double y = p[i].Y;
-        p[i].X = static_cast<double>(NewX(k, x, y));
-        p[i].Y = static_cast<double>(NewY(k, x, y));
-    }
+    if (!BoundedFits(e, k) && !AllFit<K>(p, n, k))
+        throw EOverflow();
+    for (std::size_t i = 0; i < n; ++i)
+        Result<K>(k, p[i].X, p[i].Y, p[i].X, p[i].Y);
 }
 
 } // namespace
@@ -132,27 +182,23 @@ void T2DGraphProgesor::TransformPoint(int32_t i, TMatrix3 M)
 {
     if (i < 0 || i >= Count || static_cast<std::size_t>(i) >= Points.size())
         return;
-    const Columns k = UsedColumns(M, Weight);
     TRealPoint &p = Points[static_cast<std::size_t>(i)];
-    const long double x = p.X;
-    const long double y = p.Y;
-    const long double nx = NewX(k, x, y);
-    const long double ny = NewY(k, x, y);
-    if (!Fits(nx) || !Fits(ny))
+    double x, y;
+    Result<TKernel::Exact>(UsedColumns(M, Weight), p.X, p.Y, x, y);
+    if (!Fits(x) || !Fits(y))
         throw EOverflow();
-    p.X = static_cast<double>(nx);
-    p.Y = static_cast<double>(ny);
+    p.X = x;
+    p.Y = y;
 }
 
 void T2DGraphProgesor::ApplyMatrix()
 {
-    // All or nothing without a copy of the figure: a read-only pass over the magnitudes
-    // usually proves that nothing can overflow; only when it cannot does an exact pass
-    // compute every result once without storing it.
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(Count, 0)), Points.size());
-    TRealPoint *p = Points.data();
+    TRealPoint *const p = Points.data();
     const Columns k = UsedColumns(Matrix, Weight);
-    if (!BoundedFits(p, n, k) && !AllFit(p, n, k))
-        throw EOverflow();
-    Store(p, n, k);
+    const TExtent e = ExtentOf(p, n);
+    if (k.wx == 0 && k.wy == 0 && NoVanishingSums(e, k))
+        ApplyAll<TKernel::Untranslated>(p, n, k, e);
+    else
+        ApplyAll<TKernel::Exact>(p, n, k, e);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,11 +77,17 @@ bool sameBits(const TRealPix &a, const TRealPix &b)
     return true;
 }
 
+// %g of Qt's own printf drops the sign of a zero.
+QByteArray number(double v)
+{
+    return v == 0 && std::signbit(v) ? QByteArray("-0") : QByteArray::number(v, 'g', 17);
+}
+
 QByteArray text(const TRealPix &pix)
 {
     QByteArray s;
     for (const TRealPoint &p : pix)
-        s += QString::asprintf("(%.17g, %.17g) ", p.X, p.Y).toLatin1();
+        s += "(" + number(p.X) + ", " + number(p.Y) + ") ";
     return s;
 }
 
@@ -143,6 +150,8 @@ private slots:
     void extendedPrecision_data();
     void extendedPrecision();
     void summedLeftToRight();
+    void sameBitsAsTheFormula_data();
+    void sameBitsAsTheFormula();
     void rotationInExtendedPrecision();
     void transformPoint_data();
     void transformPoint();
@@ -502,6 +511,61 @@ void TestTransforms::summedLeftToRight()
     b.Matrix = m;
     b.ApplyMatrix();
     QVERIFY2(b.Points[0] == (TRealPoint { 0, 0 }), text(b.Points));
+}
+
+// Whatever shortcut the figure's pass takes, each stored result carries the bits of the
+// formula itself, rounded once from extended precision; signed zeros and results that
+// vanish into the denormals are where a shortcut would show.
+void TestTransforms::sameBitsAsTheFormula_data()
+{
+    QTest::addColumn<TRealPix>("before");
+    QTest::addColumn<TMatrix3>("m");
+
+    const TRealPix zeros { { -0.0, -0.0 }, { -0.0, 0.0 }, { 0.0, -0.0 }, { 0.0, 0.0 } };
+    const TRealPix mixed { { 1, -2 }, { -0.0, 3.5 }, { 1e300, -1e-300 }, { -7.25, 0.0 },
+        { 0x1p-1074, -0x1p-1074 }, { 123.456, -654.321 } };
+    const TRealPix tiny { { -0x1p-1074, 0x1p-1074 }, { 0x1p-1060, -0x1p-1060 }, { 1, 1 } };
+    // Terms of 2^-1010 that cancel but for their last places.
+    const TRealPix cancelling { { 0x1p-1010, 0x1.0000000000001p-1010 } };
+
+    for (const auto &[name, figure] : { std::pair { "zeros", zeros }, { "mixed", mixed },
+             { "tiny", tiny }, { "cancelling", cancelling } }) {
+        const auto row = [&](const char *what, const TMatrix3 &m) {
+            QTest::addRow("%s, %s", name, what) << figure << m;
+        };
+        row("rotate 0", RotationMatrix(0));
+        row("rotate 1.2", RotationMatrix(1.2));
+        row("rotate -pi", RotationMatrix(-pi));
+        row("scale (0.25, -0.25)", ScaleMatrix(0.25, -0.25));
+        row("scale (-0, 3)", ScaleMatrix(-0.0, 3));
+        row("reflect 0", ReflectionMatrix(0));
+        row("reflect 2", ReflectionMatrix(2));
+        row("translate (-0, -0)", TranslationMatrix(-0.0, -0.0));
+        row("translate (5, -0)", TranslationMatrix(5, -0.0));
+        row("difference", TMatrix3 { { { 1, -1, 0 }, { -1, 1, 0 }, { 0, 0, 1 } } });
+    }
+}
+
+void TestTransforms::sameBitsAsTheFormula()
+{
+    QFETCH(TRealPix, before);
+    QFETCH(TMatrix3, m);
+
+    TRealPix expected;
+    for (const TRealPoint &p : before) {
+        const auto r = product(p, 1, m);
+        expected.push_back({ static_cast<double>(r[0]), static_cast<double>(r[1]) });
+    }
+    T2DGraphProgesor e = engineWith(before);
+    e.Matrix = m;
+    e.ApplyMatrix();
+    QVERIFY2(sameBits(e.Points, expected), "got " + text(e.Points) + "expected " + text(expected));
+
+    T2DGraphProgesor one = engineWith(before);
+    for (int32_t i = 0; i < one.Count; ++i)
+        one.TransformPoint(i, m);
+    QVERIFY2(
+        sameBits(one.Points, expected), "got " + text(one.Points) + "expected " + text(expected));
 }
 
 void TestTransforms::rotationInExtendedPrecision()

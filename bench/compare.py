@@ -1,0 +1,233 @@
+"""Puts one run of the benchmarks and their peers side by side.
+
+Reads the JSON of bench_engine and bench_ui (Google Benchmark, medians of repetitions), of
+peers.py and of peak_rss with and without a figure; prints the table, and writes it as
+Markdown, the comparison as one JSON object, and a plot of load time against point count.
+"""
+
+import argparse
+import json
+import sys
+from pathlib import Path
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def benchmark_seconds(paths):
+    """run name -> seconds per iteration: the median of the repetitions when there are some,
+    else the mean of the plain runs."""
+    medians, plain = {}, {}
+    for path in paths:
+        for b in json.loads(Path(path).read_text())["benchmarks"]:
+            if b.get("error_occurred"):
+                sys.exit(f"{path}: {b['name']} failed: {b.get('error_message')}")
+            # "Name/args[/repeats:3]/real_time" -> "Name/args"
+            name = "/".join(part for part in b["run_name"].split("/")
+                            if part != "real_time" and not part.startswith("repeats:"))
+            seconds = b["real_time"] * UNIT_SECONDS[b["time_unit"]]
+            if b.get("run_type") == "aggregate":
+                if b.get("aggregate_name") == "median":
+                    medians[name] = seconds
+            else:
+                plain.setdefault(name, []).append(seconds)
+    result = {name: sum(v) / len(v) for name, v in plain.items()}
+    result.update(medians)
+    return result
+
+
+class Scaled:
+    """A figure measured at a smaller count and scaled linearly to n; the cost per point of
+    these peers does not depend on the count."""
+
+    def __init__(self, by_count, n):
+        counts = sorted(int(c) for c in by_count)
+        if not counts:
+            self.seconds, self.measured = None, None
+            return
+        measured = max([c for c in counts if c <= n] or counts)
+        self.seconds = by_count[measured] * n / measured
+        self.measured = measured
+
+
+def figure_at(seconds, name, n, smaller=None):
+    """The figure of name/n, or the largest smaller count's scaled to n when allowed."""
+    if f"{name}/{n}" in seconds:
+        return seconds[f"{name}/{n}"], n
+    if smaller:
+        prefix = name + "/"
+        by_count = {int(k[len(prefix):]): v for k, v in seconds.items()
+                    if k.startswith(prefix) and k[len(prefix):].isdigit()}
+        scaled = Scaled(by_count, n)
+        if scaled.seconds is not None:
+            return scaled.seconds, scaled.measured
+    sys.exit(f"no result for {name}/{n}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--n", type=int, default=10_000_000)
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--ui", required=True)
+    parser.add_argument("--peers", required=True)
+    parser.add_argument("--rss_base", required=True)
+    parser.add_argument("--rss_figure", required=True)
+    parser.add_argument("--machine", default="")
+    parser.add_argument("--json_out", required=True)
+    parser.add_argument("--table_out", required=True)
+    parser.add_argument("--plot_out", required=True)
+    args = parser.parse_args()
+    n = args.n
+
+    ours = benchmark_seconds([args.engine, args.ui])
+    peers = json.loads(Path(args.peers).read_text())
+    peers = {k: {int(c): s for c, s in v.items()} for k, v in peers.items()}
+    base = json.loads(Path(args.rss_base).read_text())
+    figure = json.loads(Path(args.rss_figure).read_text())
+    if figure["points"] != n:
+        sys.exit(f"peak_rss loaded {figure['points']} points, expected {n}")
+
+    notes = {}
+
+    def peer(key):
+        if n in peers[key]:
+            return peers[key][n]
+        scaled = Scaled(peers[key], n)
+        if scaled.seconds is None:
+            sys.exit(f"no result for {key}")
+        notes[key] = scaled.measured
+        return scaled.seconds
+
+    def our(key, name, smaller=False):
+        seconds, measured = figure_at(ours, name, n, smaller)
+        if measured != n:
+            notes[key] = measured
+        return seconds
+
+    compare = {
+        "n": n,
+        "load": our("load", "LoadFromFile/mixed"),
+        "load_from_chars": our("load_from_chars", "LoadFromChars/mixed"),
+        "load_numpy": peer("load_numpy"),
+        "load_pandas": peer("load_pandas"),
+        "transform": our("transform", "Rotate"),
+        "transform_plain_ld": our("transform_plain_ld", "PlainLongDouble"),
+        "transform_numpy": peer("transform_numpy"),
+        "draw_inside": our("draw_inside", "Draw/inside"),
+        "draw_qpainter": our("draw_qpainter", "QPainterPolyline/inside", smaller=True),
+        "draw_pillow": peer("draw_pillow"),
+        "draw_spread": our("draw_spread", "Draw/spread"),
+        "draw_spread_qpainter": our("draw_spread_qpainter", "QPainterPolyline/spread"),
+        "rebuild": our("rebuild", "FormCreate/mixed"),
+        "peak_rss": figure["vm_hwm"],
+        "base_rss": base["vm_hwm"],
+    }
+    Path(args.json_out).write_text(json.dumps(compare, indent=1) + "\n")
+
+    # The lines of the table: ours, the peer, and the target on ours / peer where the issue
+    # sets one.
+    c = compare
+    rows = [
+        ("load", "load_from_chars", 0.7),
+        ("load", "load_numpy", 0.4),
+        ("load", "load_pandas", 1 / 3),
+        ("transform", "transform_plain_ld", 1.25),
+        ("transform", "transform_numpy", 0.5),
+        ("draw_inside", "draw_qpainter", 0.1),
+        ("draw_inside", "draw_pillow", 1.0),
+        ("draw_spread", "draw_spread_qpainter", 0.5),
+    ]
+    lines = []
+
+    def label(key):
+        return key + (f" (scaled from {notes[key]:,})" if key in notes else "")
+
+    header = ("| ours | s | ns a point | peer | s | ns a point | ours / peer | target | met |\n"
+              "|---|---:|---:|---|---:|---:|---:|---:|:---:|")
+    lines.append(header)
+    for mine, theirs, target in rows:
+        ratio = c[mine] / c[theirs]
+        lines.append(
+            f"| {label(mine)} | {c[mine]:.4f} | {c[mine] / n * 1e9:.2f} | {label(theirs)} "
+            f"| {c[theirs]:.4f} | {c[theirs] / n * 1e9:.2f} | {ratio:.2f} | <= {target:.2f} "
+            f"| {'yes' if ratio <= target else 'NO'} |")
+
+    per_point = (c["peak_rss"] - c["base_rss"]) / n
+    lines.append("")
+    lines.append("| more, ours | s | ns each | each | what |")
+    lines.append("|---|---:|---:|---|---|")
+
+    def more(name, what, per=n, each="point"):
+        if name in ours:
+            s = ours[name]
+            lines.append(f"| {name} | {s:.6f} | {s / per * 1e9:.2f} | {each} | {what} |")
+
+    more(f"StrToFloat/mixed/{n}", "number reader", 2 * n, "number")
+    more(f"StrToFloat/comma/{n}", "number reader, decimal comma under the C locale", 2 * n,
+         "number")
+    more(f"LoadFromFile/comma/{n}", "decimal-comma file under the C locale (rewritten fields)")
+    more(f"LoadFromFile/comma_ru_RU/{n}", "decimal-comma file under ru_RU")
+    more(f"LoadFromFile/spread/{n}", "coordinates within +-1e6")
+    more(f"ReadAndCountLines/mixed/{n}", "reading the file and counting its lines")
+    for t in ("Translate", "Scale", "Reflect"):
+        more(f"{t}/{n}", "with the overflow check")
+    more(f"Project/inside/{n}", "projection alone")
+    more(f"OpenCommand/mixed/{n}", "open command: load, snapshot, rebuild")
+    more(f"FormCreate/inside/{n}", "view rebuild, figure inside the surface")
+    more(f"PointListRowText/{n}", "one row's text of the point list", 1, "row")
+    for size in sorted({int(k.split("/")[-1]) for k in ours if k.startswith("PointListRefill/")}):
+        more(f"PointListRefill/{size}", f"point-list refill, {size:,} points", 1, "refill")
+    lines.append("")
+    lines.append(f"Peak resident memory at {n:,} points: {c['peak_rss'] / 2**20:.1f} MiB, "
+                 f"with no figure {c['base_rss'] / 2**20:.1f} MiB: {per_point:.1f} bytes a point "
+                 f"above it (target <= 50: {'yes' if per_point <= 50 else 'NO'}).")
+    refills = sorted((int(k.split("/")[-1]), v) for k, v in ours.items()
+                     if k.startswith("PointListRefill/"))
+    if len(refills) > 1:
+        ratio = refills[-1][1] / refills[0][1]
+        lines.append(f"Point-list refill at {refills[-1][0]:,} points / at {refills[0][0]:,}: "
+                     f"{ratio:.2f} (independent of N: {'yes' if ratio < 2 else 'NO'}).")
+    if args.machine:
+        lines.append(f"Machine: {args.machine}.")
+    table = "\n".join(lines) + "\n"
+    Path(args.table_out).write_text(table)
+    print(table)
+
+    plot(ours, peers, args.plot_out, args.machine)
+
+
+def plot(ours, peers, path, machine):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    def series(prefix):
+        points = sorted((int(k[len(prefix):]), v) for k, v in ours.items()
+                        if k.startswith(prefix) and k[len(prefix):].isdigit())
+        return [p[0] for p in points], [p[1] for p in points]
+
+    fig, ax = plt.subplots(figsize=(7, 4.5), dpi=110)
+    for label, (xs, ys), style in [
+        ("Affine2D LoadFromFile", series("LoadFromFile/mixed/"), "o-"),
+        ("std::from_chars reference", series("LoadFromChars/mixed/"), "s--"),
+        ("read + count lines", series("ReadAndCountLines/mixed/"), ":"),
+    ]:
+        if xs:
+            ax.plot(xs, ys, style, label=label)
+    for key, label, style in [("load_numpy", "numpy.loadtxt", "^-"),
+                              ("load_pandas", "pandas.read_csv (C engine)", "v-")]:
+        xs = sorted(peers[key])
+        ax.plot(xs, [peers[key][x] for x in xs], style, label=label)
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlabel("points in the file")
+    ax.set_ylabel("load time, s (median, warm page cache)")
+    ax.set_title("Loading a point file" + (f"\n{machine}" if machine else ""), fontsize=10)
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(path)
+
+
+if __name__ == "__main__":
+    main()
