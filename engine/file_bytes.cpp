@@ -56,9 +56,11 @@ void OnBusError(int sig, siginfo_t *info, void *context)
             void *const zeros = ::mmap(
                 page, g->Span - offset, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             if (zeros != MAP_FAILED) {
-                char *const before = g->Zeroed.load(std::memory_order_relaxed);
-                if (!before || page < before)
-                    g->Zeroed.store(page, std::memory_order_relaxed);
+                // Other threads may be lowering it at the same time.
+                std::atomic<char *> &zeroed = (g->Owner ? g->Owner : g)->Zeroed;
+                char *before = zeroed.load(std::memory_order_relaxed);
+                while ((!before || page < before)
+                    && !zeroed.compare_exchange_weak(before, page, std::memory_order_relaxed)) { }
                 errno = savedErrno;
                 return;
             }
@@ -141,15 +143,38 @@ TFileBytes::TFileBytes(const std::filesystem::path &path)
         AfterMapHook();
 }
 
+namespace {
+
+void Unlink(TFileBytes::TGuard &guard)
+{
+    for (TFileBytes::TGuard **link = &tGuards; *link; link = &(*link)->Outer) {
+        if (*link == &guard) {
+            *link = guard.Outer;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 TFileBytes::~TFileBytes()
 {
     if (!Data)
         return;
-    for (TGuard **link = &tGuards; *link; link = &(*link)->Outer) {
-        if (*link == &Guard) {
-            *link = Guard.Outer;
-            break;
-        }
-    }
+    Unlink(Guard);
     ::munmap(Guard.Begin, Guard.Span);
+}
+
+TFileBytes::TThreadGuard::TThreadGuard(const TFileBytes &file)
+{
+    Guard.Begin = file.Guard.Begin;
+    Guard.Span = file.Guard.Span;
+    Guard.Owner = &file.Guard;
+    Guard.Outer = tGuards;
+    tGuards = &Guard;
+}
+
+TFileBytes::TThreadGuard::~TThreadGuard()
+{
+    Unlink(Guard);
 }

@@ -36,7 +36,8 @@ public:
     // the file at exactly that moment.
     static inline void (*AfterMapHook)() = nullptr;
 
-    // The mapping as the SIGBUS handler sees it; one per live object, innermost first.
+    // The mapping as the SIGBUS handler sees it; one per live object and per reading thread,
+    // innermost first.
     struct TGuard
     {
         char *Begin = nullptr;
@@ -44,11 +45,27 @@ public:
         std::atomic<char *> Zeroed { nullptr }; // the lowest page read as zeros
         static_assert(std::atomic<char *>::is_always_lock_free, "set in a signal handler");
         TGuard *Outer = nullptr;
+        TGuard *Owner = nullptr; // where a thread's guard reports, the object's own
+    };
+
+    // Lets the thread that makes it read the mapping under the same guard, for as long as it
+    // lives: a page past the end of a shrunken file reads as zeros on that thread too, and
+    // ZeroedUpTo sees it. Made and destroyed on that thread, within the object's lifetime.
+    class TThreadGuard
+    {
+    public:
+        explicit TThreadGuard(const TFileBytes &file);
+        ~TThreadGuard();
+        TThreadGuard(const TThreadGuard &) = delete;
+        TThreadGuard &operator=(const TThreadGuard &) = delete;
+
+    private:
+        TGuard Guard;
     };
 
 private:
     const char *Data = nullptr;
     std::size_t Size = 0;
     bool Open = false;
-    TGuard Guard;
+    mutable TGuard Guard; // thread guards report to it
 };

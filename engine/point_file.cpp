@@ -10,6 +10,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 #include <sys/mman.h>
 
@@ -179,6 +183,9 @@ public:
         return line;
     }
 
+    // The bytes not read yet.
+    std::string_view Rest() const { return { At, static_cast<std::size_t>(End - At) }; }
+
 private:
     const char *At;
     const char *End;
@@ -288,6 +295,109 @@ private:
     std::string Buffer;
 };
 
+// Reading in parallel: a figure this large is split into runs of whole lines, one a thread.
+constexpr std::size_t kParallelFrom = 1 << 16;
+constexpr unsigned kMaxThreads = 8;
+// Beyond this many bytes a line on average, the file is mostly not the figure.
+constexpr std::size_t kMaxBytesPerLine = 128;
+
+unsigned UsableCpus()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+// Runs work(k) for k = 0 .. runs - 1, each on a thread of its own; false when a thread could
+// not be started, after the ones that were have finished.
+template <typename Work>
+bool RunEach(unsigned runs, const Work &work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(runs);
+    bool started = true;
+    try {
+        for (unsigned k = 0; k < runs; ++k)
+            threads.emplace_back(work, k);
+    } catch (...) {
+        started = false; // a thread left unjoined would end the process
+    }
+    for (std::thread &t : threads)
+        t.join();
+    return started;
+}
+
+// The point lines of body read by several threads, into points already sized to count: the
+// same figure as the serial reading, since each line is read alone and the first line that
+// fails, in file order, ends the figure there (the points after it return to (0, 0)). False,
+// with points unchanged, when the work could not be shared out.
+bool ReadInParallel(
+    std::string_view body, std::size_t count, char d, const TFileBytes &file, TRealPix &points)
+{
+    // The threads share out the whole body, so they would read past line N + 1 when the file
+    // holds much more than the figure; the serial reading stops there.
+    if (body.size() / kMaxBytesPerLine > count)
+        return false;
+    const unsigned runs = static_cast<unsigned>(
+        std::min<std::size_t>({ UsableCpus(), kMaxThreads, count / (kParallelFrom / 4) }));
+    if (runs < 2)
+        return false;
+
+    // Runs of about equal size, each starting at a line's start.
+    const char *const begin = body.data();
+    const char *const end = begin + body.size();
+    std::vector<const char *> starts(runs + 1, end);
+    starts[0] = begin;
+    for (unsigned k = 1; k < runs; ++k) {
+        const char *at = std::max(begin + body.size() / runs * k, starts[k - 1]);
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', end - at));
+        starts[k] = lf ? lf + 1 : end;
+    }
+
+    // Each run's first line index, from the line feeds before it; a last line without one
+    // still counts.
+    std::vector<std::size_t> first(runs + 1, 0);
+    if (!RunEach(runs, [&](unsigned k) {
+            const TFileBytes::TThreadGuard guard(file);
+            first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
+        }))
+        return false;
+    for (unsigned k = 0; k < runs; ++k)
+        first[k + 1] += first[k];
+    const std::size_t lines = first[runs] + (begin != end && end[-1] != '\n');
+
+    // The index of the first line that fails in each run; count when none does.
+    std::vector<std::size_t> failed(runs, count);
+    const bool read = RunEach(runs, [&](unsigned k) {
+        const TFileBytes::TThreadGuard guard(file);
+        std::size_t index = first[k];
+        try {
+            TPointReader reader(body, d);
+            TLines run(
+                std::string_view(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k])));
+            for (; index < count && !run.Rest().empty(); ++index) {
+                const std::string_view line = run.Next();
+                const TRealPoint point = reader.Read(line);
+                if (file.ZeroedUpTo(line.data() + line.size())) {
+                    failed[k] = index; // the line ran into bytes the file no longer has
+                    return;
+                }
+                points[index] = point;
+            }
+        } catch (...) {
+            failed[k] = index;
+        }
+    });
+    if (!read)
+        return false;
+    // Past the file's last line the serial reading meets empty lines, which fail.
+    const std::size_t stop = std::min(*std::min_element(failed.begin(), failed.end()), lines);
+    std::fill(points.begin() + static_cast<std::ptrdiff_t>(std::min(stop, count)), points.end(),
+        TRealPoint {});
+    return true;
+}
+
 void AdviseHugePages(const void *data, std::size_t bytes)
 {
     constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
@@ -352,6 +462,14 @@ void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
         AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
         ScreenPoints.resize(count);
 
+        if (count >= kParallelFrom) {
+            Points.resize(count);
+            if (ReadInParallel(lines.Rest(), count, d, file, Points)) {
+                Count = *n;
+                return;
+            }
+            Points.clear();
+        }
         TPointReader reader(file.Bytes(), d);
         try {
             while (Points.size() < count) {

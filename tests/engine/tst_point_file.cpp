@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -196,6 +198,8 @@ private slots:
 
     void load_data();
     void load();
+    void largeFiles_data();
+    void largeFiles();
     void longLines_data();
     void longLines();
     void nonRegularPaths_data();
@@ -203,6 +207,7 @@ private slots:
     void truncatedWhileReading_data();
     void truncatedWhileReading();
     void shrunkMappingReadsZeros();
+    void shrunkMappingReadsZerosOnAnyThread();
     void foreignBusErrorsPassOn_data();
     void foreignBusErrorsPassOn();
     void hugeCount_data();
@@ -410,6 +415,82 @@ void TestPointFile::load()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
+// Files large enough to be read by several threads where the machine has the CPUs: the
+// figure must be the one that reading the lines one by one in file order gives.
+void TestPointFile::largeFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    constexpr int kLines = 150000;
+    // Each line is i, unless listed: then its text.
+    const auto file = [](const char *header, int lines, std::map<int, QByteArray> special,
+                          const char *ending = "\n", bool finalEnding = true) {
+        QByteArray content = QByteArray(header) + ending;
+        for (int i = 0; i < lines; ++i) {
+            const auto it = special.find(i);
+            content += it != special.end() ? it->second
+                                           : QByteArray::number(i) + '.' + QByteArray::number(i % 8)
+                    + ';' + QByteArray::number(-i);
+            if (i + 1 < lines || finalEnding)
+                content += ending;
+        }
+        return content;
+    };
+    QTest::newRow("valid") << file("N=150000", kLines, {});
+    QTest::newRow("no final line ending") << file("N=150000", kLines, {}, "\n", false);
+    QTest::newRow("CRLF") << file("N=150000", kLines, {}, "\r\n");
+    QTest::newRow("other separator") << file("N=150000", kLines, { { 70000, "1,5;-2,25" } });
+    QTest::newRow("first line bad") << file("N=150000", kLines, { { 0, "x;1" } });
+    QTest::newRow("middle line bad") << file("N=150000", kLines, { { 75001, "1;2;3" } });
+    QTest::newRow("last line bad") << file("N=150000", kLines, { { kLines - 1, "" } });
+    QTest::newRow("the first of two bad lines decides")
+        << file("N=150000", kLines, { { 120000, "a;b" }, { 40000, "1e400;0" } });
+    QTest::newRow("bad line past N ignored")
+        << file("N=150000", kLines + 10, { { kLines + 3, "bad" } });
+    QTest::newRow("fewer lines than N") << file("N=150000", kLines - 5000, {});
+    QTest::newRow("fewer lines than N, no final line ending")
+        << file("N=150000", kLines - 5000, {}, "\n", false);
+    QTest::newRow("a long line") << file("N=150000", kLines,
+        { { 100000, QByteArray(300000, '7') + ";" + QByteArray(300000, '1') } });
+    QTest::newRow("N far above the lines") << file("N=1000000", 100, {});
+    QTest::newRow("most of the file past line N + 1")
+        << file("N=70000", 70010, { { 70005, QByteArray(10000000, 'x') } });
+}
+
+void TestPointFile::largeFiles()
+{
+    QFETCH(QByteArray, content);
+
+    // The definition, a line at a time; past the end every line is empty.
+    QList<QByteArray> lines = content.split('\n');
+    const int32_t count = ParseCount(lines[0].replace('\r', "").toStdString());
+    TRealPix expected(static_cast<std::size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const QByteArray line
+            = i + 1 < lines.size() ? QByteArray(lines[i + 1]).replace('\r', "") : QByteArray();
+        try {
+            expected[static_cast<std::size_t>(i)] = ParsePoint(line.toStdString());
+        } catch (const std::exception &) {
+            break;
+        }
+    }
+
+    const fs::path path = ScratchPath("large.txt");
+    WriteFile(path, content);
+    T2DGraphProgesor p = Stale();
+    p.LoadFromFile(path);
+    QCOMPARE(p.Count, count);
+    QCOMPARE(p.ScreenPoints.size(), expected.size());
+    QCOMPARE(p.Points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!(p.Points[i] == expected[i]))
+            QFAIL(qPrintable(
+                QStringLiteral("point %1 is %2, expected %3")
+                    .arg(i)
+                    .arg(Describe(TRealPix { p.Points[i] }), Describe(TRealPix { expected[i] }))));
+    }
+}
+
 void TestPointFile::longLines_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -481,18 +562,23 @@ void TestPointFile::truncatedWhileReading_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("cut");
 
-    // Long enough that truncation leaves many whole pages of the mapping past the end.
-    QByteArray content = "N=20000\n";
-    for (int i = 0; i < 20000; ++i)
-        content += QByteArray::number(i) + ';' + QByteArray::number(-i) + '\n';
-    const int page = static_cast<int>(::sysconf(_SC_PAGESIZE));
-    const int lineStart = content.indexOf('\n', 3 * page) + 1;
+    // Long enough that truncation leaves many whole pages of the mapping past the end; the
+    // larger file is read by several threads, which meet the missing pages too.
+    for (const int lines : { 20000, 200000 }) {
+        QByteArray content = "N=" + QByteArray::number(lines) + "\n";
+        for (int i = 0; i < lines; ++i)
+            content += QByteArray::number(i) + ';' + QByteArray::number(-i) + '\n';
+        const int page = static_cast<int>(::sysconf(_SC_PAGESIZE));
+        const int lineStart = content.indexOf('\n', 3 * page) + 1;
+        const int late = content.indexOf('\n', content.size() * 3 / 4) + 1;
 
-    QTest::newRow("to nothing") << content << 0;
-    QTest::newRow("inside the header") << content << 4;
-    QTest::newRow("in mid-line") << content << lineStart + 3;
-    QTest::newRow("at a line start") << content << lineStart;
-    QTest::newRow("at a page boundary") << content << 8 * page;
+        QTest::addRow("%d lines, to nothing", lines) << content << 0;
+        QTest::addRow("%d lines, inside the header", lines) << content << 4;
+        QTest::addRow("%d lines, in mid-line", lines) << content << lineStart + 3;
+        QTest::addRow("%d lines, at a line start", lines) << content << lineStart;
+        QTest::addRow("%d lines, at a page boundary", lines) << content << 8 * page;
+        QTest::addRow("%d lines, late in mid-line", lines) << content << late + 2;
+    }
 }
 
 void TestPointFile::truncatedWhileReading()
@@ -509,7 +595,7 @@ void TestPointFile::truncatedWhileReading()
     const int wholeLines = static_cast<int>(content.left(cut).count('\n'));
     TRealPix expected;
     if (wholeLines > 0) {
-        expected.resize(20000);
+        expected.resize(static_cast<std::size_t>(content.count('\n') - 1));
         for (int i = 0; i < wholeLines - 1; ++i)
             expected[i] = { double(i), double(-i) };
     }
@@ -544,6 +630,29 @@ void TestPointFile::shrunkMappingReadsZeros()
     QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
     QCOMPARE(bytes[page + 1], '\0');
     QVERIFY(file.ZeroedUpTo(bytes.data() + page));
+}
+
+void TestPointFile::shrunkMappingReadsZerosOnAnyThread()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const fs::path path = ScratchPath("shrunk_threads.bin");
+    WriteFile(path, QByteArray(3 * page, 'a'));
+    gTruncatePath = path.string();
+    gTruncateAt = 100;
+
+    const THook hook(TruncateNow);
+    const TFileBytes file(path);
+    QVERIFY(file.IsOpen());
+    const std::string_view bytes = file.Bytes();
+    char seen = 'x';
+    std::thread reader([&] {
+        const TFileBytes::TThreadGuard guard(file);
+        seen = bytes[2 * page + 7]; // no file behind it: a bus error without the guard
+    });
+    reader.join();
+    QCOMPARE(seen, '\0');
+    QVERIFY(!file.ZeroedUpTo(bytes.data() + 2 * page - 1));
+    QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
 }
 
 void TestPointFile::foreignBusErrorsPassOn_data()
