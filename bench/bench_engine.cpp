@@ -37,25 +37,6 @@ constexpr int kHeight = 415;
 constexpr int kOriginX = kWidth / 2;
 constexpr int kOriginY = kHeight / 2;
 
-// Reports seconds per item next to the time, and items per second.
-void PerItem(benchmark::State &state, double items)
-{
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
-    state.counters["per_item"] = benchmark::Counter(
-        items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// A benchmark whose set-up or check fails is reported as such rather than ending the run.
-template <typename Body>
-void Guarded(benchmark::State &state, Body &&body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 // The numbers of a file, X and Y of every line, one after the other in one buffer.
 struct TFields
 {

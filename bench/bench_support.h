@@ -3,7 +3,10 @@
 #include "graph_processor.h"
 #include "point_gen.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -43,3 +46,22 @@ std::string BenchName(const char *name, std::int64_t n);
 // Initialises the benchmark library with what is left of argv, runs what registerAll
 // registered, and returns the process's exit code: 1 when a benchmark reported an error.
 int RunBenchmarks(int argc, char **argv, const std::function<void()> &registerAll);
+
+// Reports seconds per item next to the time, and items per second.
+inline void PerItem(benchmark::State &state, double items)
+{
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
+    state.counters["per_item"] = benchmark::Counter(
+        items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A benchmark whose set-up or check fails is reported as such rather than ending the run.
+template <typename Body>
+void Guarded(benchmark::State &state, Body &&body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}

@@ -22,23 +22,6 @@ namespace {
 
 TBenchOptions gOptions;
 
-void PerItem(benchmark::State &state, double items)
-{
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
-    state.counters["per_item"] = benchmark::Counter(
-        items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-template <typename Body>
-void Guarded(benchmark::State &state, Body &&body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-    }
-}
-
 // A window holding the figure of one file, opened through its own open command. One is kept
 // for the next benchmark on the same file; an error box that would have shown is an error.
 struct TWindow
