@@ -4,16 +4,14 @@
 #include "file_bytes.h"
 #include "memory_budget.h"
 #include "number_text.h"
+#include "parallel_runs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sched.h>
 
 #include <sys/mman.h>
 
@@ -297,36 +295,8 @@ private:
 
 // Reading in parallel: a figure this large is split into runs of whole lines, one a thread.
 constexpr std::size_t kParallelFrom = 1 << 16;
-constexpr unsigned kMaxThreads = 8;
 // Beyond this many bytes a line on average, the file is mostly not the figure.
 constexpr std::size_t kMaxBytesPerLine = 128;
-
-unsigned UsableCpus()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<unsigned>(CPU_COUNT(&set));
-}
-
-// Runs work(k) for k = 0 .. runs - 1, each on a thread of its own; false when a thread could
-// not be started, after the ones that were have finished.
-template <typename Work>
-bool RunEach(unsigned runs, const Work &work)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(runs);
-    bool started = true;
-    try {
-        for (unsigned k = 0; k < runs; ++k)
-            threads.emplace_back(work, k);
-    } catch (...) {
-        started = false; // a thread left unjoined would end the process
-    }
-    for (std::thread &t : threads)
-        t.join();
-    return started;
-}
 
 // The point lines of body read by several threads, into points already sized to count: the
 // same figure as the serial reading, since each line is read alone and the first line that

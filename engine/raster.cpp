@@ -1,10 +1,14 @@
 #include "raster.h"
 
+#include "parallel_runs.h"
+
 #include <QImage>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 // The walk. Along the major axis (x when |dx| >= |dy|, else y) step k = 0 .. |dmajor| - 1 paints
 // the pixel at major = start + k and minor = start + m(k), each moving toward the end, with
@@ -17,16 +21,18 @@
 // straight to the first visible step and still give the pixels of the whole segment.
 //
 // Ends span the full int32 range, so |dmajor| and |dminor| reach 2^32 - 1 and the products in
-// the clip reach 2^65: those are formed in 128 bits, once per segment. The loop itself needs
-// only 64 bits.
+// the clip reach 2^65: those are formed in 128 bits, once per segment, or in 64 bits when the
+// segment is short enough. The loop itself needs only 64 bits.
 
 namespace {
 
 __extension__ typedef __int128 Wide;
 
+// Pixel is uint32_t for an image, uint8_t for a thread's private marks.
+template <typename Pixel>
 struct Canvas
 {
-    uint32_t *pixels;
+    Pixel *pixels;
     ptrdiff_t stride; // in pixels
     int64_t width;
     int64_t height;
@@ -34,22 +40,36 @@ struct Canvas
 
 // Smallest k with m(k) >= target, for 1 <= target <= adb:
 // m(k) >= t  <=>  2 k adb + da >= 2 da t  <=>  k >= da (2t - 1) / (2 adb).
+// Computed in T: 64 bits when the ends are less than 2^30 apart, which keeps the products
+// below 2^62 and spares the slow 128-bit division.
+template <typename T>
 int64_t firstStepReaching(int64_t target, int64_t da, int64_t adb)
 {
-    const Wide num = Wide(da) * (2 * target - 1);
-    const Wide den = Wide(2) * adb;
+    const T num = T(da) * (2 * target - 1);
+    const T den = T(2) * adb;
     return static_cast<int64_t>((num + den - 1) / den);
 }
 
 // Largest k with m(k) <= target, for 0 <= target < adb:
 // m(k) <= t  <=>  2 k adb + da < 2 da (t + 1)  <=>  2 k adb <= da (2t + 1) - 1.
+template <typename T>
 int64_t lastStepWithin(int64_t target, int64_t da, int64_t adb)
 {
-    const Wide num = Wide(da) * (2 * target + 1) - 1;
-    return static_cast<int64_t>(num / (Wide(2) * adb));
+    const T num = T(da) * (2 * target + 1) - 1;
+    return static_cast<int64_t>(num / (T(2) * adb));
 }
 
-void walk(const Canvas &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour)
+// m and the error at step k > 0.
+template <typename T>
+void stateAt(int64_t k, int64_t da, int64_t adb, int64_t &m, int64_t &e)
+{
+    const T num = T(2 * adb) * k + da;
+    m = static_cast<int64_t>(num / (2 * da));
+    e = static_cast<int64_t>(num % (2 * da)) - 2 * da;
+}
+
+template <typename Pixel>
+void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
 {
     // Every pixel of the walk lies in the box of the two ends.
     if (std::max(x0, x1) < 0 || std::min(x0, x1) >= c.width || std::max(y0, y1) < 0
@@ -91,10 +111,14 @@ void walk(const Canvas &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint3
     mHigh = std::min(mHigh, adb);
     if (mLow > mHigh)
         return;
+    const bool narrow = da < (int64_t(1) << 30);
     if (mLow > 0)
-        kFirst = std::max(kFirst, firstStepReaching(mLow, da, adb));
+        kFirst = std::max(kFirst,
+            narrow ? firstStepReaching<int64_t>(mLow, da, adb)
+                   : firstStepReaching<Wide>(mLow, da, adb));
     if (mHigh < adb)
-        kLast = std::min(kLast, lastStepWithin(mHigh, da, adb));
+        kLast = std::min(kLast,
+            narrow ? lastStepWithin<int64_t>(mHigh, da, adb) : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
         return;
 
@@ -104,9 +128,10 @@ void walk(const Canvas &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint3
     int64_t m = 0;
     int64_t e = da - twoDa;
     if (kFirst > 0) {
-        const Wide num = Wide(twoAdb) * kFirst + da;
-        m = static_cast<int64_t>(num / twoDa);
-        e = static_cast<int64_t>(num % twoDa) - twoDa;
+        if (narrow)
+            stateAt<int64_t>(kFirst, da, adb, m, e);
+        else
+            stateAt<Wide>(kFirst, da, adb, m, e);
     }
     const int64_t a = aUp ? a0 + kFirst : a0 - kFirst;
     const int64_t b = bUp ? b0 + m : b0 - m;
@@ -118,7 +143,7 @@ void walk(const Canvas &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint3
     // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
     // buffer, which an offset may and a pointer may not.
     ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
-    uint32_t *const px = c.pixels;
+    Pixel *const px = c.pixels;
     for (int64_t n = kLast - kFirst + 1; n > 0; --n) {
         px[at] = colour;
         at += majorStep;
@@ -132,7 +157,7 @@ void walk(const Canvas &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint3
 
 // The image's pixels, detached once; false for an empty image or one that is not 32-bit RGB,
 // which is left as it is.
-bool canvasOf(QImage &image, Canvas &c)
+bool canvasOf(QImage &image, Canvas<uint32_t> &c)
 {
     switch (image.format()) {
     case QImage::Format_RGB32:
@@ -164,17 +189,73 @@ uint32_t opaque(uint32_t rgb)
 
 void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb)
 {
-    Canvas c;
+    Canvas<uint32_t> c;
     if (canvasOf(image, c))
         walk(c, x0, y0, x1, y1, opaque(rgb));
 }
 
+namespace {
+
+// From this many points on, the polyline is drawn by several threads.
+constexpr std::size_t kPartsFrom = 1 << 16;
+
+// Segments first .. last - 1, segment i running from point i to point i + 1.
+template <typename Pixel>
+void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
+    std::size_t last, Pixel colour)
+{
+    for (std::size_t i = first; i < last; ++i)
+        walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+}
+
+// Each thread walks its own share of the segments into a private copy of the canvas, and the
+// copies are then merged into the image. Every segment paints the same colour, so the merge
+// holds exactly the pixels of the serial drawing. False, with the image untouched, when the
+// copies cannot be had or a thread cannot be started.
+bool drawInParts(
+    const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count, uint32_t colour)
+{
+    const auto parts = static_cast<unsigned>(
+        std::min<std::size_t>({ UsableCpus(), kMaxThreads, count / kPartsFrom + 1 }));
+    if (parts < 2)
+        return false;
+    const auto area = static_cast<std::size_t>(c.width * c.height);
+    std::vector<std::vector<uint8_t>> marks;
+    try {
+        marks.assign(parts, std::vector<uint8_t>(area, 0));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const std::size_t segments = count - 1;
+    const bool drawn = RunEach(parts, [&](unsigned k) {
+        const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
+            c.height };
+        walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1));
+    });
+    if (!drawn)
+        return false;
+    for (int64_t y = 0; y < c.height; ++y) {
+        uint32_t *const row = c.pixels + y * c.stride;
+        const std::size_t at = static_cast<std::size_t>(y * c.width);
+        for (int64_t x = 0; x < c.width; ++x) {
+            uint8_t any = 0;
+            for (const std::vector<uint8_t> &m : marks)
+                any |= m[at + static_cast<std::size_t>(x)];
+            if (any)
+                row[x] = colour;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb)
 {
-    Canvas c;
+    Canvas<uint32_t> c;
     if (count < 2 || !canvasOf(image, c))
         return;
     const uint32_t colour = opaque(rgb);
-    for (std::size_t i = 0; i + 1 < count; ++i)
-        walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    if (count < kPartsFrom || !drawInParts(c, points, count, colour))
+        walkSegments(c, points, 0, count - 1, colour);
 }

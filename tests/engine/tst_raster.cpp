@@ -227,6 +227,8 @@ private slots:
     void clippedEqualsWhole_data();
     void clippedEqualsWhole();
     void polylineEqualsSegments();
+    void largePolylineEqualsSegments_data();
+    void largePolylineEqualsSegments();
     void otherFormats_data();
     void otherFormats();
     void writesThroughStrideAndDetaches();
@@ -396,6 +398,68 @@ void tst_Raster::polylineEqualsSegments()
                 + ": " + diff)
                       .constData());
     }
+}
+
+// Polylines long enough to be drawn in bands of rows by several threads (where the machine has
+// the CPUs): the pixels must be those of the segments drawn one by one.
+void tst_Raster::largePolylineEqualsSegments_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("drawing area, mixed segments") << 425 << 415 << 0;
+    QTest::newRow("drawing area, rows along band edges") << 425 << 415 << 1;
+    QTest::newRow("drawing area, ends within the image") << 425 << 415 << 2;
+    QTest::newRow("fewer rows than threads") << 300 << 3 << 0;
+    QTest::newRow("one row") << 300 << 1 << 2;
+    QTest::newRow("one column") << 1 << 500 << 2;
+    QTest::newRow("one pixel a segment, each its own") << 1000 << 1000 << 3;
+}
+
+void tst_Raster::largePolylineEqualsSegments()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, kind);
+
+    constexpr int kPoints = 70000;
+    const quint64 seed = 4242;
+    SegmentSource source(seed, width, height);
+    std::mt19937_64 rng(seed);
+    std::vector<TScreenPoint> points;
+    points.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        switch (kind) {
+        case 0: {
+            const Segment s = source.next();
+            points.push_back({ s.x0, s.y0 });
+            break;
+        }
+        case 1: { // across the whole width, on every row in turn, so each band edge is met
+            const int32_t y = i / 2 % height;
+            points.push_back({ i % 4 < 2 ? -5 : width + 5, y });
+            break;
+        }
+        case 2:
+            points.push_back({ int32_t(rng() % uint64_t(width)), int32_t(rng() % uint64_t(height)) });
+            break;
+        default: { // back and forth along the rows, a pixel a segment: none paints another's
+            const int32_t row = i / width;
+            const int32_t along = i % width;
+            points.push_back({ row % 2 ? width - 1 - along : along, row });
+            break;
+        }
+        }
+    }
+    QImage byLine = blank(width, height);
+    DrawPolyline(byLine, points.data(), points.size(), ink);
+    QImage bySegment = blank(width, height);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        DrawSegment(bySegment, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, ink);
+    const QByteArray diff = difference(byLine, bySegment);
+    if (!diff.isEmpty())
+        QFAIL(("seed " + QByteArray::number(seed) + ": " + diff).constData());
 }
 
 void tst_Raster::otherFormats_data()
