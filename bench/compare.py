@@ -8,6 +8,7 @@ Markdown, the comparison as one JSON object, and a plot of load time against poi
 import argparse
 import json
 import sys
+import textwrap
 from pathlib import Path
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -222,7 +223,9 @@ def plot(ours, peers, path, machine):
     ax.set_yscale("log")
     ax.set_xlabel("points in the file")
     ax.set_ylabel("load time, s (median, warm page cache)")
-    ax.set_title("Loading a point file" + (f"\n{machine}" if machine else ""), fontsize=10)
+    # The machine line can be long; wrap it rather than let it run off the figure.
+    wrapped = "\n".join(textwrap.wrap(machine, 80)) if machine else ""
+    ax.set_title("Loading a point file" + (f"\n{wrapped}" if wrapped else ""), fontsize=10)
     ax.grid(True, which="both", alpha=0.3)
     ax.legend()
     fig.tight_layout()
