@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -296,7 +297,9 @@ void TForm1::N2Click()
     const WaitCursor wait;
     if (path)
         Processor->LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));
-    Snapshot = Processor->Points;
+    // The list goes on showing the figure it listed until the rebuild refills it, which a
+    // projection error in a bar's change handler can keep from happening.
+    m_pointList->hold(std::exchange(Snapshot, Processor->Points));
     FormCreate();
 }
 

@@ -16,6 +16,11 @@ public:
     // from points later on; the owner keeps it alive and refills after changing it.
     void refill(const TRealPix *points);
 
+    // Takes over the points the list shows now, for the owner to change its own: until the next
+    // refill the rows stay those of the figure that was listed, as a rebuild cut short before
+    // its refill leaves them. Ignored while an earlier hold is in force.
+    void hold(TRealPix listed);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -24,6 +29,7 @@ public:
 
 private:
     const TRealPix *m_points = nullptr;
+    TRealPix m_held;
     int m_rows = 0;
     char m_separator = '.';
 };

@@ -28,6 +28,7 @@ private slots:
     void resetBringsBackLoadedFigure();
     void cancelKeepsFigureAsResetState();
     void missingFileEmptiesFigure();
+    void cutRebuildKeepsListedPoints();
     void realDialog();
 };
 
@@ -98,6 +99,32 @@ void TestOpenCommand::missingFileEmptiesFigure()
     QCOMPARE(h.form->ComboBox2->currentText(), QString());
     QCOMPARE(h.countAll(FormHarness::ink()), 0);
     QVERIFY(h.errors.isEmpty());
+}
+
+// A figure too far out to project stops the rebuild in the bar's change handler, before the
+// point list is refilled: the list keeps the rows and texts of the figure it listed, however
+// often that happens, until a rebuild gets as far as the refill.
+void TestOpenCommand::cutRebuildKeepsListedPoints()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(square);
+    const std::string far = "N=2\n1E300;0\n5;5\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.ScrollBar2->setValue(100); // the second time, drawing the far figure fails here too
+        h.errors.clear();
+        h.open(far);
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(h.errors.last().contains(QStringLiteral("|Invalid floating point operation")));
+        QCOMPARE(f.ComboBox2->count(), 5);
+        QCOMPARE(f.ComboBox2->itemText(2), QStringLiteral("100,100"));
+        QCOMPARE(f.ComboBox2->itemText(4), QStringLiteral("0,0"));
+    }
+    // The bars are centred now, so «Сброс» reaches the refill before its drawing fails.
+    f.Button2->click();
+    QCOMPARE(f.ComboBox2->count(), 2);
+    QCOMPARE(f.ComboBox2->itemText(0), QStringLiteral("1E300,0"));
+    QCOMPARE(f.ComboBox2->itemText(1), QStringLiteral("5,5"));
 }
 
 void TestOpenCommand::realDialog()
