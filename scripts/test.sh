@@ -15,9 +15,11 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAFFINE2D_BUILD_
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
-# The same suite with the sanitizers; a finding aborts its test, leaks are reported at exit.
+# The same suite built by clang with the sanitizers; a finding aborts its test, leaks are
+# reported at exit.
 asan="$root/build/asan"
-cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAFFINE2D_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAFFINE2D_SANITIZE=ON \
+    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$asan" -j"$(nproc)"
 ctest --test-dir "$asan" --output-on-failure -j"$(nproc)" --timeout 600
 

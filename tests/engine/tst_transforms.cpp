@@ -530,7 +530,7 @@ void TestTransforms::sameBitsAsTheFormula_data()
 
     for (const auto &[name, figure] : { std::pair { "zeros", zeros }, { "mixed", mixed },
              { "tiny", tiny }, { "cancelling", cancelling } }) {
-        const auto row = [&](const char *what, const TMatrix3 &m) {
+        const auto row = [&, name = name, &figure = figure](const char *what, const TMatrix3 &m) {
             QTest::addRow("%s, %s", name, what) << figure << m;
         };
         row("rotate 0", RotationMatrix(0));
