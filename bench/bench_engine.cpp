@@ -256,14 +256,6 @@ void BM_QPainterPolyline(benchmark::State &state, TPointKind kind, std::int64_t 
     });
 }
 
-template <typename... Args>
-benchmark::internal::Benchmark *Add(const std::string &name, Args &&...args)
-{
-    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 void RegisterAll()
 {
     using K = TPointKind;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What both benchmark programs share: the sizes to run, where the point files live, and the
@@ -64,4 +65,13 @@ void Guarded(benchmark::State &state, Body &&body)
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
+}
+
+// Registers a benchmark timed in real time and reported in milliseconds.
+template <typename... Args>
+benchmark::internal::Benchmark *Add(const std::string &name, Args &&...args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }

@@ -127,14 +127,6 @@ void BM_OpenCommand(benchmark::State &state, std::int64_t n)
     });
 }
 
-template <typename... Args>
-benchmark::internal::Benchmark *Add(const std::string &name, Args &&...args)
-{
-    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 void RegisterAll()
 {
     using K = TPointKind;

@@ -223,6 +223,7 @@ private:
     {
         return fs::path(Scratch.path().toStdString()) / name;
     }
+    fs::path ShrinkingFile(const char *name, long page) const;
 };
 
 void TestPointFile::initTestCase()
@@ -609,16 +610,21 @@ void TestPointFile::truncatedWhileReading()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-void TestPointFile::shrunkMappingReadsZeros()
+// Three pages of 'a' that the truncation hook cuts to 100 bytes once they are mapped.
+fs::path TestPointFile::ShrinkingFile(const char *name, long page) const
 {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const fs::path path = ScratchPath("shrunk.bin");
+    const fs::path path = ScratchPath(name);
     WriteFile(path, QByteArray(3 * page, 'a'));
     gTruncatePath = path.string();
     gTruncateAt = 100;
+    return path;
+}
 
+void TestPointFile::shrunkMappingReadsZeros()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
     const THook hook(TruncateNow);
-    const TFileBytes file(path);
+    const TFileBytes file(ShrinkingFile("shrunk.bin", page));
     QVERIFY(file.IsOpen());
     const std::string_view bytes = file.Bytes();
     QCOMPARE(bytes.size(), std::size_t(3 * page));
@@ -635,13 +641,8 @@ void TestPointFile::shrunkMappingReadsZeros()
 void TestPointFile::shrunkMappingReadsZerosOnAnyThread()
 {
     const long page = ::sysconf(_SC_PAGESIZE);
-    const fs::path path = ScratchPath("shrunk_threads.bin");
-    WriteFile(path, QByteArray(3 * page, 'a'));
-    gTruncatePath = path.string();
-    gTruncateAt = 100;
-
     const THook hook(TruncateNow);
-    const TFileBytes file(path);
+    const TFileBytes file(ShrinkingFile("shrunk_threads.bin", page));
     QVERIFY(file.IsOpen());
     const std::string_view bytes = file.Bytes();
     char seen = 'x';
