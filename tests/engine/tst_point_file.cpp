@@ -1,3 +1,4 @@
+#include "../file_hooks.h"
 #include "errors.h"
 #include "file_bytes.h"
 #include "graph_processor.h"
@@ -119,35 +120,10 @@ private:
     rlimit Saved {};
 };
 
-int OpenDescriptors()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
 void WriteFile(const fs::path &path, const QByteArray &bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
-
-// Set by truncatedWhileReading for the hook, which cannot capture.
-std::string gTruncatePath;
-off_t gTruncateAt = 0;
-
-void TruncateNow()
-{
-    if (::truncate(gTruncatePath.c_str(), gTruncateAt) != 0)
-        std::abort();
-}
-
-class THook
-{
-public:
-    explicit THook(void (*hook)()) { TFileBytes::AfterMapHook = hook; }
-    ~THook() { TFileBytes::AfterMapHook = nullptr; }
-};
 
 // Runs in a fresh process, so that the handler in place before ours is the one chosen here.
 int BusErrorChild(const char *previous)
@@ -589,8 +565,8 @@ void TestPointFile::truncatedWhileReading()
 
     const fs::path path = ScratchPath("shrinking.txt");
     WriteFile(path, content);
-    gTruncatePath = path.string();
-    gTruncateAt = cut;
+    gHookPath = path.string();
+    gHookCut = cut;
 
     // The lines wholly before the cut are read; the one the cut falls in stops the load.
     const int wholeLines = static_cast<int>(content.left(cut).count('\n'));
@@ -615,8 +591,8 @@ fs::path TestPointFile::ShrinkingFile(const char *name, long page) const
 {
     const fs::path path = ScratchPath(name);
     WriteFile(path, QByteArray(3 * page, 'a'));
-    gTruncatePath = path.string();
-    gTruncateAt = 100;
+    gHookPath = path.string();
+    gHookCut = 100;
     return path;
 }
 

@@ -1,7 +1,7 @@
 // Files that fail or change under the reader, opened through the window: each open ends in the
 // outcome the file rules give, and the window then shows that figure whole, exactly as if a
 // clean file holding it had been opened. Repeated opens hold descriptors and memory steady.
-#include "file_bytes.h"
+#include "../file_hooks.h"
 #include "form_harness.h"
 #include "memory_budget.h"
 
@@ -30,36 +30,19 @@ enum class Fault {
     Device,
 };
 
-// What the hook, which cannot capture, works on.
-std::string gPath;
-off_t gCut = 0;
-
 void DeleteNow()
 {
-    if (::unlink(gPath.c_str()) != 0)
+    if (::unlink(gHookPath.c_str()) != 0)
         std::abort();
 }
 
 void ReplaceNow()
 {
-    const std::string other = gPath + ".new";
+    const std::string other = gHookPath + ".new";
     std::ofstream(other, std::ios::binary) << "N=1\n7;7\n";
-    if (::rename(other.c_str(), gPath.c_str()) != 0)
+    if (::rename(other.c_str(), gHookPath.c_str()) != 0)
         std::abort();
 }
-
-void TruncateNow()
-{
-    if (::truncate(gPath.c_str(), gCut) != 0)
-        std::abort();
-}
-
-class HookScope
-{
-public:
-    explicit HookScope(void (*hook)()) { TFileBytes::AfterMapHook = hook; }
-    ~HookScope() { TFileBytes::AfterMapHook = nullptr; }
-};
 
 std::string PointLines(int n)
 {
@@ -75,14 +58,6 @@ TRealPix Points(int n, int read)
     for (int i = 0; i < read; ++i)
         points[std::size_t(i)] = { double(i % 300 - 150), double(i % 7 * 20) };
     return points;
-}
-
-int OpenDescriptors()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
 }
 
 long ResidentKiB()
@@ -176,19 +151,19 @@ void TestFileFaults::faultyOpen()
     h.form->ScrollBar1->setValue(40);
 
     QString path = h.dir.filePath(QStringLiteral("faulty.txt"));
-    gPath = path.toStdString();
+    gHookPath = path.toStdString();
     const int fifoWriter = [&] {
         if (fault == Fault::FifoWithWriter) {
-            if (::mkfifo(gPath.c_str(), 0600) != 0)
+            if (::mkfifo(gHookPath.c_str(), 0600) != 0)
                 return -1;
             // Read-write, so that opening does not wait for a reader; the writer stays open.
-            const int fd = ::open(gPath.c_str(), O_RDWR | O_NONBLOCK);
+            const int fd = ::open(gHookPath.c_str(), O_RDWR | O_NONBLOCK);
             if (fd >= 0 && ::write(fd, content.data(), std::size_t(content.size())) < 0)
                 return -1;
             return fd;
         }
-        std::ofstream(gPath, std::ios::binary) << content.toStdString();
-        if (sparseTail > 0 && ::truncate(gPath.c_str(), content.size() + sparseTail) != 0)
+        std::ofstream(gHookPath, std::ios::binary) << content.toStdString();
+        if (sparseTail > 0 && ::truncate(gHookPath.c_str(), content.size() + sparseTail) != 0)
             return -1;
         return 0;
     }();
@@ -197,7 +172,7 @@ void TestFileFaults::faultyOpen()
         path = h.dir.path();
     if (fault == Fault::Device)
         path = QString::fromLatin1(content);
-    gCut = cut;
+    gHookCut = cut;
 
     {
         void (*hook)() = nullptr;
@@ -207,7 +182,7 @@ void TestFileFaults::faultyOpen()
             hook = ReplaceNow;
         else if (fault == Fault::TruncatedWhileRead)
             hook = TruncateNow;
-        const HookScope scope(hook);
+        const THook scope(hook);
         h.openPath(path);
     }
     if (fifoWriter > 0)
