@@ -290,11 +290,6 @@ double Convert(std::string_view text, char d, bool allowFast)
     return ConvertFull(parsed);
 }
 
-char OtherSeparator(char d)
-{
-    return d == ',' ? '.' : ',';
-}
-
 } // namespace
 
 namespace number_text_internal {
@@ -329,6 +324,18 @@ std::string NormalizeDecimal(std::string_view text, char d)
             c = d;
     }
     return result;
+}
+
+double FieldToFloat(std::string_view text)
+{
+    return FieldToFloat(text, DecimalSeparator());
+}
+
+double FieldToFloat(std::string_view text, char d)
+{
+    if (text.find(OtherSeparator(d)) == std::string_view::npos)
+        return StrToFloat(text, d);
+    return StrToFloat(NormalizeDecimal(text, d), d);
 }
 
 double StrToFloat(std::string_view text)

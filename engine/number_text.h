@@ -9,7 +9,13 @@
 // The decimal separator now in effect: "," or "." (a multi-byte separator counts as ".").
 char DecimalSeparator();
 
-// Replaces every occurrence of the other separator ("." when D is ",", "," otherwise) with D.
+// The separator that NormalizeDecimal replaces: "." when d is ",", "," otherwise.
+constexpr char OtherSeparator(char d)
+{
+    return d == ',' ? '.' : ',';
+}
+
+// Replaces every occurrence of the other separator with D.
 std::string NormalizeDecimal(std::string_view text);
 std::string NormalizeDecimal(std::string_view text, char d);
 
@@ -20,6 +26,12 @@ std::string NormalizeDecimal(std::string_view text, char d);
 // EOverflow for a well-formed number beyond the double range.
 double StrToFloat(std::string_view text);
 double StrToFloat(std::string_view text, char d);
+
+// A field's text as a number: NormalizeDecimal, then StrToFloat, the way every field of a point
+// file and of the window is read. Costs no string when the text holds no other separator.
+// Throws as StrToFloat does, with the normalised text.
+double FieldToFloat(std::string_view text);
+double FieldToFloat(std::string_view text, char d);
 
 // The general float format: 15 significant digits, trailing zeros and an unneeded separator
 // dropped; fixed notation for rounded magnitudes in [1e-4, 1e15), otherwise d[D ddd]E[-]x.

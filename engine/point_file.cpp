@@ -34,20 +34,6 @@ struct TMalformedLine final : std::exception
     const char *what() const noexcept override { return "malformed point line"; }
 };
 
-constexpr char OtherSeparator(char d)
-{
-    return d == ',' ? '.' : ',';
-}
-
-// NormalizeDecimal and the float conversion. The normalisation is skipped when it could change
-// nothing, so that the common line costs no string.
-double FieldValue(std::string_view text, char d)
-{
-    if (text.find(OtherSeparator(d)) == std::string_view::npos)
-        return StrToFloat(text, d);
-    return StrToFloat(NormalizeDecimal(text, d), d);
-}
-
 // The header's text, byte by byte; a line read from the file drops its CR bytes wherever
 // they stand, so the reader of the file's own header passes over them.
 class TCountText
@@ -397,8 +383,8 @@ TRealPoint ParsePoint(std::string_view line, char d)
     const std::size_t semicolon = line.find(';');
     const bool split = semicolon != std::string_view::npos;
     TRealPoint point;
-    point.X = FieldValue(split ? line.substr(0, semicolon) : std::string_view(), d);
-    point.Y = FieldValue(split ? line.substr(semicolon + 1) : std::string_view(), d);
+    point.X = FieldToFloat(split ? line.substr(0, semicolon) : std::string_view(), d);
+    point.Y = FieldToFloat(split ? line.substr(semicolon + 1) : std::string_view(), d);
     return point;
 }
 

@@ -161,7 +161,7 @@ private:
     {
         const std::string normalised = NormalizeDecimal(text);
         try {
-            return StrToFloat(normalised);
+            return FieldToFloat(text);
         } catch (const EFloatConvertError &e) {
             // what() is a C string: a NUL in the text ends the message there.
             const std::string message = "'" + normalised + "' is not a valid floating point value";

@@ -80,7 +80,7 @@ private:
 // A parameter field's number, through the one reader; the error carries the normalised text.
 double fieldValue(const QLineEdit *edit)
 {
-    return StrToFloat(NormalizeDecimal(edit->text().toStdString()));
+    return FieldToFloat(edit->text().toStdString());
 }
 
 // The wait cursor for as long as a long job runs.

@@ -1,5 +1,5 @@
 // The engine object: construction, the projection to the screen, and the drawing.
-#include "../test_printers.h"
+#include "../test_support.h"
 #include "errors.h"
 #include "graph_processor.h"
 

@@ -3,7 +3,7 @@
 // What the window tests share: a window whose error box and open dialog are replaced by
 // recorders, figures opened through the real open command, and pixel probes of the surface.
 
-#include "../test_printers.h"
+#include "../test_support.h"
 #include "form1.h"
 #include "image_view.h"
 
@@ -82,14 +82,4 @@ private:
             n += (column ? s.pixel(at, i) : s.pixel(i, at)) == c;
         return n;
     }
-};
-
-// Switches the C library's numeric locale for one test and back to "C" afterwards.
-struct LocaleScope
-{
-    bool ok;
-    explicit LocaleScope(const char *name)
-        : ok(std::setlocale(LC_ALL, name) != nullptr)
-    { }
-    ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
 };

@@ -23,12 +23,6 @@ namespace {
 
 constexpr int kCommands = 10000;
 
-bool SameBits(const TRealPix &a, const TRealPix &b)
-{
-    return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
-}
-
 QString Describe(const TRealPix &points)
 {
     const std::unique_ptr<char[]> text(toString(points));

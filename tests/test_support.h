@@ -1,0 +1,99 @@
+#pragma once
+
+// What every suite shares: a locale scope, bit-for-bit comparison of engine values, and how
+// failing comparisons of engine values print.
+
+#include "graph_processor.h"
+#include "matrix.h"
+
+#include <QMetaType>
+#include <QTest>
+
+#include <bit>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+Q_DECLARE_METATYPE(TRealPoint)
+Q_DECLARE_METATYPE(TScreenPoint)
+
+// Switches the C library's locale (all of it, or one category) for one scope and puts back the
+// one it found. ok is false when the system does not have the locale asked for.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const char *name, int category = LC_ALL)
+        : m_category(category)
+    {
+        const char *before = std::setlocale(category, nullptr);
+        m_before = before ? before : "C";
+        ok = std::setlocale(category, name) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(m_category, m_before.c_str()); }
+    LocaleScope(const LocaleScope &) = delete;
+    LocaleScope &operator=(const LocaleScope &) = delete;
+
+    bool ok = false;
+
+private:
+    int m_category;
+    std::string m_before;
+};
+
+// Equal to the bit: -0 differs from 0, and a NaN equals only the same NaN.
+inline bool SameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+inline bool SameBits(const TRealPoint &a, const TRealPoint &b)
+{
+    return SameBits(a.X, b.X) && SameBits(a.Y, b.Y);
+}
+
+inline bool SameBits(const TRealPix &a, const TRealPix &b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
+}
+
+inline bool SameBits(const TMatrix3 &a, const TMatrix3 &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline char *toString(const TRealPoint &p)
+{
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "(%.17g, %.17g)", p.X, p.Y);
+    return qstrdup(buf);
+}
+
+inline char *toString(const TScreenPoint &p)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "(%d, %d)", p.X, p.Y);
+    return qstrdup(buf);
+}
+
+inline char *toString(const TRealPix &points)
+{
+    QByteArray text = "[";
+    for (std::size_t i = 0; i < points.size() && i < 8; ++i) {
+        char *one = toString(points[i]);
+        text += (i ? " " : "") + QByteArray(one);
+        delete[] one;
+    }
+    text += points.size() > 8 ? " ...]" : "]";
+    return qstrdup(text.constData());
+}
+
+inline char *toString(const TMatrix3 &m)
+{
+    char buf[240];
+    std::snprintf(buf, sizeof buf, "[%.17g %.17g %.17g; %.17g %.17g %.17g; %.17g %.17g %.17g]",
+        m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+    return qstrdup(buf);
+}
