@@ -16,7 +16,7 @@ namespace {
 // the thread that made it, so the handler needs only this thread's list. The list head is
 // written before any mapped byte is read, so the handler never makes the variable's first
 // access (which, in a shared library, could allocate).
-thread_local TFileBytes::TGuard *tGuards = nullptr;
+thread_local TFileBytes::TWatchedSpan *tWatched = nullptr;
 
 struct sigaction gPrevious
 {
@@ -48,7 +48,7 @@ void OnBusError(int sig, siginfo_t *info, void *context)
     const int savedErrno = errno;
     if (info->si_code > 0) {
         char *const at = static_cast<char *>(info->si_addr);
-        for (TFileBytes::TGuard *g = tGuards; g; g = g->Outer) {
+        for (TFileBytes::TWatchedSpan *g = tWatched; g; g = g->Outer) {
             if (at < g->Begin || at >= g->Begin + g->Span)
                 continue;
             const std::size_t offset = static_cast<std::size_t>(at - g->Begin) & ~(gPageSize - 1);
@@ -132,10 +132,10 @@ TFileBytes::TFileBytes(const std::filesystem::path &path)
         return;
     Data = static_cast<const char *>(data);
     Size = size;
-    Guard.Begin = static_cast<char *>(data);
-    Guard.Span = (size + gPageSize - 1) & ~(gPageSize - 1);
-    Guard.Outer = tGuards;
-    tGuards = &Guard;
+    Watched.Begin = static_cast<char *>(data);
+    Watched.Span = (size + gPageSize - 1) & ~(gPageSize - 1);
+    Watched.Outer = tWatched;
+    tWatched = &Watched;
     ::madvise(data, size, MADV_SEQUENTIAL);
     Open = true;
 
@@ -145,11 +145,11 @@ TFileBytes::TFileBytes(const std::filesystem::path &path)
 
 namespace {
 
-void Unlink(TFileBytes::TGuard &guard)
+void Unlink(TFileBytes::TWatchedSpan &span)
 {
-    for (TFileBytes::TGuard **link = &tGuards; *link; link = &(*link)->Outer) {
-        if (*link == &guard) {
-            *link = guard.Outer;
+    for (TFileBytes::TWatchedSpan **link = &tWatched; *link; link = &(*link)->Outer) {
+        if (*link == &span) {
+            *link = span.Outer;
             break;
         }
     }
@@ -161,20 +161,20 @@ TFileBytes::~TFileBytes()
 {
     if (!Data)
         return;
-    Unlink(Guard);
-    ::munmap(Guard.Begin, Guard.Span);
+    Unlink(Watched);
+    ::munmap(Watched.Begin, Watched.Span);
 }
 
-TFileBytes::TThreadGuard::TThreadGuard(const TFileBytes &file)
+TFileBytes::TThreadWatch::TThreadWatch(const TFileBytes &file)
 {
-    Guard.Begin = file.Guard.Begin;
-    Guard.Span = file.Guard.Span;
-    Guard.Owner = &file.Guard;
-    Guard.Outer = tGuards;
-    tGuards = &Guard;
+    Watched.Begin = file.Watched.Begin;
+    Watched.Span = file.Watched.Span;
+    Watched.Owner = &file.Watched;
+    Watched.Outer = tWatched;
+    tWatched = &Watched;
 }
 
-TFileBytes::TThreadGuard::~TThreadGuard()
+TFileBytes::TThreadWatch::~TThreadWatch()
 {
-    Unlink(Guard);
+    Unlink(Watched);
 }

@@ -28,7 +28,7 @@ public:
     // Zeros are supplied a page at a time, from the first page found missing to the end.
     bool ZeroedUpTo(const char *p) const
     {
-        const char *const zeroed = Guard.Zeroed.load(std::memory_order_relaxed);
+        const char *const zeroed = Watched.Zeroed.load(std::memory_order_relaxed);
         return zeroed && zeroed <= p;
     }
 
@@ -38,34 +38,34 @@ public:
 
     // The mapping as the SIGBUS handler sees it; one per live object and per reading thread,
     // innermost first.
-    struct TGuard
+    struct TWatchedSpan
     {
         char *Begin = nullptr;
         std::size_t Span = 0; // whole pages
         std::atomic<char *> Zeroed { nullptr }; // the lowest page read as zeros
         static_assert(std::atomic<char *>::is_always_lock_free, "set in a signal handler");
-        TGuard *Outer = nullptr;
-        TGuard *Owner = nullptr; // where a thread's guard reports, the object's own
+        TWatchedSpan *Outer = nullptr;
+        TWatchedSpan *Owner = nullptr; // where a thread's span reports, the object's own
     };
 
-    // Lets the thread that makes it read the mapping under the same guard, for as long as it
+    // Lets the thread that makes it read the mapping under the same watch, for as long as it
     // lives: a page past the end of a shrunken file reads as zeros on that thread too, and
     // ZeroedUpTo sees it. Made and destroyed on that thread, within the object's lifetime.
-    class TThreadGuard
+    class TThreadWatch
     {
     public:
-        explicit TThreadGuard(const TFileBytes &file);
-        ~TThreadGuard();
-        TThreadGuard(const TThreadGuard &) = delete;
-        TThreadGuard &operator=(const TThreadGuard &) = delete;
+        explicit TThreadWatch(const TFileBytes &file);
+        ~TThreadWatch();
+        TThreadWatch(const TThreadWatch &) = delete;
+        TThreadWatch &operator=(const TThreadWatch &) = delete;
 
     private:
-        TGuard Guard;
+        TWatchedSpan Watched;
     };
 
 private:
     const char *Data = nullptr;
     std::size_t Size = 0;
     bool Open = false;
-    mutable TGuard Guard; // thread guards report to it
+    mutable TWatchedSpan Watched; // thread watches report to it
 };

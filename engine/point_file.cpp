@@ -315,7 +315,7 @@ bool ReadInParallel(
     // still counts.
     std::vector<std::size_t> first(runs + 1, 0);
     if (!RunEach(runs, [&](unsigned k) {
-            const TFileBytes::TThreadGuard guard(file);
+            const TFileBytes::TThreadWatch watch(file);
             first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
         }))
         return false;
@@ -326,7 +326,7 @@ bool ReadInParallel(
     // The index of the first line that fails in each run; count when none does.
     std::vector<std::size_t> failed(runs, count);
     const bool read = RunEach(runs, [&](unsigned k) {
-        const TFileBytes::TThreadGuard guard(file);
+        const TFileBytes::TThreadWatch watch(file);
         std::size_t index = first[k];
         try {
             TPointReader reader(body, d);

@@ -623,7 +623,7 @@ void TestPointFile::shrunkMappingReadsZerosOnAnyThread()
     const std::string_view bytes = file.Bytes();
     char seen = 'x';
     std::thread reader([&] {
-        const TFileBytes::TThreadGuard guard(file);
+        const TFileBytes::TThreadWatch guard(file);
         seen = bytes[2 * page + 7]; // no file behind it: a bus error without the guard
     });
     reader.join();
