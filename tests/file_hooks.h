@@ -1,14 +1,17 @@
 #pragma once
 
-// What the file tests share: the process's open descriptors, and hooks that change a file
-// right after the reader has mapped it.
+// What the file tests share: the process's open descriptors, hooks that change a file right
+// after the reader has mapped it, and a lowered address-space limit.
 
 #include "file_bytes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,4 +41,24 @@ public:
     ~THook() { TFileBytes::AfterMapHook = nullptr; }
     THook(const THook &) = delete;
     THook &operator=(const THook &) = delete;
+};
+
+// Lowers RLIMIT_AS to what the process uses now plus room, for one scope.
+class TAddressLimit
+{
+public:
+    explicit TAddressLimit(std::uint64_t room)
+    {
+        ::getrlimit(RLIMIT_AS, &Saved);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit lowered = Saved;
+        lowered.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + room;
+        Ok = pages > 0 && ::setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~TAddressLimit() { ::setrlimit(RLIMIT_AS, &Saved); }
+    bool Ok = false;
+
+private:
+    rlimit Saved {};
 };

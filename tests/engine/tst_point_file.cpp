@@ -100,26 +100,6 @@ public:
     const bool Ok;
 };
 
-// Lowers RLIMIT_AS to what the process uses now plus room, for one scope.
-class TAddressLimit
-{
-public:
-    explicit TAddressLimit(std::uint64_t room)
-    {
-        ::getrlimit(RLIMIT_AS, &Saved);
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit lowered = Saved;
-        lowered.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + room;
-        Ok = pages > 0 && ::setrlimit(RLIMIT_AS, &lowered) == 0;
-    }
-    ~TAddressLimit() { ::setrlimit(RLIMIT_AS, &Saved); }
-    bool Ok = false;
-
-private:
-    rlimit Saved {};
-};
-
 void WriteFile(const fs::path &path, const QByteArray &bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
