@@ -25,10 +25,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
-# dpkg-shlibdeps finds the libraries the executable links; Qt loads its platform plugin at run
-# time, where it cannot see it, and the layout is measured in DejaVu Sans.
+# dpkg-shlibdeps finds the libraries the executable links; Qt loads its platform plugin and its
+# own Russian translation at run time, where it cannot see them, and the layout is measured in
+# DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 
 include(CPack)

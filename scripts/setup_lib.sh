@@ -21,8 +21,9 @@ ensure_packages() {
     fi
 }
 
-# What building and running the program needs.
-BUILD_PACKAGES=(build-essential cmake qt6-base-dev libgl-dev fonts-dejavu-core)
+# What building and running the program needs (Qt's own dialogs and buttons speak Russian
+# through qt6-translations-l10n).
+BUILD_PACKAGES=(build-essential cmake qt6-base-dev libgl-dev fonts-dejavu-core qt6-translations-l10n)
 # What the test suite needs beyond that.
 TEST_PACKAGES=(xvfb xauth x11-utils locales desktop-file-utils dpkg-dev file)
 

@@ -42,7 +42,7 @@ check_tree() {
         local report
         report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
         echo "$report" | grep -E ': (error|warning):' && fail "the launcher has errors or warnings"
-        for line in 'Type=Application' 'Name=Affine2D' 'Exec=affine2d' 'Icon=affine2d' \
+        for line in 'Type=Application' 'Name=Affine2D' 'Exec=affine2d %f' 'Icon=affine2d' \
             'Categories=Education;Graphics;' 'Terminal=false'; do
             grep -qxF "$line" "$desktop" || fail "the launcher lacks the line $line"
         done
@@ -88,8 +88,8 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-# What dpkg-shlibdeps finds, and the platform plugin it cannot see.
-for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+# What dpkg-shlibdeps finds, and what Qt loads at run time where it cannot see it.
+for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
     echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | grep -qxF "$pkg" \
         || fail "the package does not depend on $pkg"
 done
