@@ -184,7 +184,10 @@ std::uint64_t CgroupRoom(
     // Inside a cgroup namespace the path may not lie under the mount's root; the mount itself is
     // then the nearest cgroup that can be read.
     std::string dir = mount.Point;
-    if (path.substr(0, mount.Root.size()) == mount.Root) {
+    const bool under = path.substr(0, mount.Root.size()) == mount.Root
+        && (path.size() == mount.Root.size() || mount.Root.ends_with('/')
+            || path[mount.Root.size()] == '/');
+    if (under) {
         std::string_view below = path.substr(mount.Root.size());
         while (!below.empty() && below.front() == '/')
             below.remove_prefix(1);

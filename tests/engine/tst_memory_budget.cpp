@@ -225,6 +225,11 @@ void TestMemoryBudget::cgroupRoom_data()
     v2("path outside the mount's root: the mount itself",
         { "memory.max=800\n", "memory.current=0\n", "x/memory.max=10\n", "x/memory.current=0\n" },
         "/elsewhere/x", 800, "/ns");
+    v2("a sibling of the mount's root is outside it",
+        { "memory.max=800\n", "memory.current=0\n", "x/y/memory.max=10\n",
+            "x/y/memory.current=0\n" },
+        "/nsx/y", 800, "/ns");
+    v2("the mount's root itself", { "memory.max=800\n", "memory.current=8\n" }, "/ns", 792, "/ns");
     QTest::newRow("v1, the parent's smaller limit")
         << false
         << QByteArrayList { "memory.limit_in_bytes=9223372036854771712\n",
