@@ -39,7 +39,8 @@ enum TChildExit : int {
     kByInfoOnSent = 44, // the SA_SIGINFO handler before ours ran, told of a sent signal
     kWrongInfo = 45, // the SA_SIGINFO handler before ours ran, told something else
     kSurvived = 46, // the signal was ignored, and ours still zeroes a shrunken mapping
-    kSetUpFailed = 47,
+    kOursGone = 47, // the signal was ignored, and ours was taken away
+    kSetUpFailed = 48,
 };
 
 void WriteFile(const fs::path &path, const QByteArray &bytes)
@@ -118,7 +119,14 @@ int BusErrorChild(std::string_view previous, std::string_view how)
             return kSetUpFailed;
     }
 
-    // Still here: the signal was ignored. Our own mappings must still be served.
+    // Still here: the signal was ignored. Our own mappings must still be served (a SIGBUS
+    // from them would look like the default action, so ask first).
+    struct sigaction now
+    {
+    };
+    ::sigaction(SIGBUS, nullptr, &now);
+    if (!(now.sa_flags & SA_SIGINFO) || now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN)
+        return kOursGone;
     if (::ftruncate(oursFd, 100) != 0)
         return kSetUpFailed;
     const volatile char *const past = file.Bytes().data() + 2 * page;
@@ -285,7 +293,8 @@ void TestFileBytes::foreignBusErrorsPassOn()
             qPrintable(QStringLiteral("killed by signal %1").arg(WTERMSIG(status))));
         QCOMPARE(WEXITSTATUS(status), exitCode);
     } else {
-        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit %1").arg(status)));
+        QVERIFY2(
+            WIFSIGNALED(status), qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
         QCOMPARE(WTERMSIG(status), SIGBUS);
     }
 }
