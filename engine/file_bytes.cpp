@@ -34,10 +34,19 @@ void PassOn(int sig, siginfo_t *info, void *context)
             handler(sig);
         return;
     }
-    // Reinstate the default (or ignoring) action: a fault then recurs on return and meets it; a
-    // signal sent by a process is raised again and delivered when this handler returns.
-    ::sigaction(SIGBUS, &gPrevious, nullptr);
-    if (info->si_code <= 0 && handler == SIG_DFL)
+    const bool fault = info->si_code > 0;
+    // An ignored signal sent by a process stays ignored, and ours stays for the mappings.
+    if (handler == SIG_IGN && !fault)
+        return;
+    // The default action, which the kernel also gives a fault that is ignored: the fault recurs
+    // on return and meets it; a sent signal is raised again and delivered when this returns.
+    struct sigaction fallback
+    {
+    };
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    if (!fault)
         ::raise(sig);
 }
 
@@ -48,16 +57,17 @@ void OnBusError(int sig, siginfo_t *info, void *context)
     const int savedErrno = errno;
     if (info->si_code > 0) {
         char *const at = static_cast<char *>(info->si_addr);
-        for (TFileBytes::TWatchedSpan *g = tWatched; g; g = g->Outer) {
-            if (at < g->Begin || at >= g->Begin + g->Span)
+        for (TFileBytes::TWatchedSpan *span = tWatched; span; span = span->Outer) {
+            if (at < span->Begin || at >= span->Begin + span->Span)
                 continue;
-            const std::size_t offset = static_cast<std::size_t>(at - g->Begin) & ~(gPageSize - 1);
-            char *const page = g->Begin + offset;
-            void *const zeros = ::mmap(
-                page, g->Span - offset, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            const std::size_t offset
+                = static_cast<std::size_t>(at - span->Begin) & ~(gPageSize - 1);
+            char *const page = span->Begin + offset;
+            void *const zeros = ::mmap(page, span->Span - offset, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
             if (zeros != MAP_FAILED) {
                 // Other threads may be lowering it at the same time.
-                std::atomic<char *> &zeroed = (g->Owner ? g->Owner : g)->Zeroed;
+                std::atomic<char *> &zeroed = (span->Owner ? span->Owner : span)->Zeroed;
                 char *before = zeroed.load(std::memory_order_relaxed);
                 while ((!before || page < before)
                     && !zeroed.compare_exchange_weak(before, page, std::memory_order_relaxed)) { }

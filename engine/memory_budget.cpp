@@ -1,9 +1,9 @@
 #include "memory_budget.h"
+#include "memory_budget_internal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +14,11 @@
 
 namespace {
 
-constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
+using memory_budget_internal::kUnknown;
+using memory_budget_internal::Split;
+using memory_budget_internal::TCgroupFiles;
+using memory_budget_internal::TCgroupMount;
+using memory_budget_internal::TSystemTexts;
 
 // A kernel-made text file, whole. These are small; a runaway one is cut rather than held.
 std::string ReadText(const std::string &path)
@@ -53,18 +57,6 @@ bool ToNumber(std::string_view s, std::uint64_t &value)
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::vector<std::string_view> Split(std::string_view s, char sep)
-{
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = s.find(sep);
-        parts.push_back(s.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        s.remove_prefix(at + 1);
-    }
-}
-
 // mountinfo writes a space, tab, newline or backslash in a path as \ooo.
 std::string Unescape(std::string_view s)
 {
@@ -82,113 +74,23 @@ std::string Unescape(std::string_view s)
     return out;
 }
 
-std::uint64_t MemAvailable()
+bool HasMemory(std::string_view list)
 {
-    const std::string info = ReadText("/proc/meminfo");
-    for (std::string_view line : Split(info, '\n')) {
-        constexpr std::string_view key = "MemAvailable:";
-        if (line.substr(0, key.size()) != key)
-            continue;
-        line.remove_prefix(key.size());
-        line = Trim(line);
-        const std::size_t unit = line.find(' ');
-        std::uint64_t kib = 0;
-        if (ToNumber(line.substr(0, unit), kib) && kib <= kUnknown / 1024)
-            return kib * 1024;
-        return kUnknown;
-    }
-    return kUnknown;
+    for (std::string_view item : Split(list, ','))
+        if (item == "memory")
+            return true;
+    return false;
 }
 
-struct TCgroupFiles
+std::uint64_t HierarchyRoom(const TCgroupFiles &files, const TSystemTexts &texts)
 {
-    bool v2;
-    const char *limit;
-    const char *usage;
-};
-
-// The room under the limits of the process's cgroup and of its ancestors, in one hierarchy.
-std::uint64_t CgroupRoom(
-    const TCgroupFiles &files, const std::string &membership, const std::string &mounts)
-{
-    // This process's path in the hierarchy: "0::/path" for v2, "n:...,memory,...:/path" for v1.
-    std::string_view cgroupPath;
-    bool member = false;
-    for (std::string_view line : Split(membership, '\n')) {
-        const std::size_t first = line.find(':');
-        const std::size_t second
-            = first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos)
-            continue;
-        const std::string_view id = line.substr(0, first);
-        const std::string_view controllers = line.substr(first + 1, second - first - 1);
-        bool match = false;
-        if (files.v2) {
-            match = id == "0" && controllers.empty();
-        } else {
-            for (std::string_view c : Split(controllers, ','))
-                match = match || c == "memory";
-        }
-        if (match) {
-            cgroupPath = line.substr(second + 1);
-            member = true;
-            break;
-        }
-    }
-    if (!member)
+    const std::optional<std::string_view> path
+        = memory_budget_internal::CgroupPath(files, texts.Membership);
+    if (!path)
         return kUnknown;
-
-    // Where that hierarchy is mounted, and which of its cgroups the mount shows as its root.
-    std::string mountPoint;
-    std::string mountRoot;
-    for (std::string_view line : Split(mounts, '\n')) {
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string_view::npos)
-            continue;
-        const std::vector<std::string_view> left = Split(line.substr(0, dash), ' ');
-        const std::vector<std::string_view> right = Split(line.substr(dash + 3), ' ');
-        if (left.size() < 5 || right.size() < 3)
-            continue;
-        bool match = false;
-        if (files.v2) {
-            match = right[0] == "cgroup2";
-        } else if (right[0] == "cgroup") {
-            for (std::string_view option : Split(right[2], ','))
-                match = match || option == "memory";
-        }
-        if (match) {
-            mountRoot = Unescape(left[3]);
-            mountPoint = Unescape(left[4]);
-            break;
-        }
-    }
-    if (mountPoint.empty())
-        return kUnknown;
-
-    // Inside a cgroup namespace the path may not lie under the mount's root; the mount itself is
-    // then the nearest cgroup that can be read.
-    std::string dir = mountPoint;
-    if (cgroupPath.substr(0, mountRoot.size()) == mountRoot) {
-        std::string_view below = cgroupPath.substr(mountRoot.size());
-        while (!below.empty() && below.front() == '/')
-            below.remove_prefix(1);
-        if (!below.empty())
-            dir += '/' + std::string(below);
-    }
-
-    std::uint64_t room = kUnknown;
-    for (;;) {
-        std::uint64_t limit = 0;
-        std::uint64_t usage = 0;
-        // v2 writes "max" for no limit, which does not convert and so counts as none.
-        if (ToNumber(ReadText(dir + '/' + files.limit), limit)
-            && ToNumber(ReadText(dir + '/' + files.usage), usage))
-            room = std::min(room, limit > usage ? limit - usage : 0);
-        if (dir.size() <= mountPoint.size())
-            break;
-        dir.erase(dir.rfind('/'));
-    }
-    return room;
+    const std::optional<TCgroupMount> mount
+        = memory_budget_internal::CgroupMount(files, texts.Mounts);
+    return mount ? memory_budget_internal::CgroupRoom(files, *mount, *path) : kUnknown;
 }
 
 std::uint64_t AddressSpaceRoom()
@@ -208,15 +110,121 @@ std::uint64_t AddressSpaceRoom()
 
 } // namespace
 
-std::uint64_t AvailableMemory()
+namespace memory_budget_internal {
+
+std::vector<std::string_view> Split(std::string_view s, char sep)
 {
-    const std::string membership = ReadText("/proc/self/cgroup");
-    const std::string mounts = ReadText("/proc/self/mountinfo");
-    std::uint64_t room = MemAvailable();
-    room = std::min(room, CgroupRoom({ true, "memory.max", "memory.current" }, membership, mounts));
-    room = std::min(room,
-        CgroupRoom(
-            { false, "memory.limit_in_bytes", "memory.usage_in_bytes" }, membership, mounts));
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t at = s.find(sep);
+        parts.push_back(s.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        s.remove_prefix(at + 1);
+    }
+}
+
+std::uint64_t MemAvailable(std::string_view meminfo)
+{
+    for (std::string_view line : Split(meminfo, '\n')) {
+        constexpr std::string_view key = "MemAvailable:";
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line.remove_prefix(key.size());
+        line = Trim(line);
+        const std::size_t unit = line.find(' ');
+        std::uint64_t kib = 0;
+        if (ToNumber(line.substr(0, unit), kib) && kib <= kUnknown / 1024)
+            return kib * 1024;
+        return kUnknown;
+    }
+    return kUnknown;
+}
+
+std::optional<std::string_view> CgroupPath(const TCgroupFiles &files, std::string_view membership)
+{
+    for (std::string_view line : Split(membership, '\n')) {
+        const std::size_t first = line.find(':');
+        const std::size_t second
+            = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos)
+            continue;
+        const std::string_view id = line.substr(0, first);
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        if (files.V2 ? id == "0" && controllers.empty() : HasMemory(controllers))
+            return line.substr(second + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<TCgroupMount> CgroupMount(const TCgroupFiles &files, std::string_view mounts)
+{
+    for (std::string_view line : Split(mounts, '\n')) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos)
+            continue;
+        const std::vector<std::string_view> left = Split(line.substr(0, dash), ' ');
+        const std::vector<std::string_view> right = Split(line.substr(dash + 3), ' ');
+        if (left.size() < 5 || right.size() < 3)
+            continue;
+        const bool match
+            = files.V2 ? right[0] == "cgroup2" : right[0] == "cgroup" && HasMemory(right[2]);
+        if (!match)
+            continue;
+        if (left[4].empty())
+            return std::nullopt;
+        return TCgroupMount { Unescape(left[3]), Unescape(left[4]) };
+    }
+    return std::nullopt;
+}
+
+std::uint64_t CgroupRoom(
+    const TCgroupFiles &files, const TCgroupMount &mount, std::string_view path)
+{
+    // Inside a cgroup namespace the path may not lie under the mount's root; the mount itself is
+    // then the nearest cgroup that can be read.
+    std::string dir = mount.Point;
+    const bool under = path.substr(0, mount.Root.size()) == mount.Root
+        && (path.size() == mount.Root.size() || mount.Root.ends_with('/')
+            || path[mount.Root.size()] == '/');
+    if (under) {
+        std::string_view below = path.substr(mount.Root.size());
+        while (!below.empty() && below.front() == '/')
+            below.remove_prefix(1);
+        if (!below.empty())
+            dir += '/' + std::string(below);
+    }
+
+    std::uint64_t room = kUnknown;
+    for (;;) {
+        std::uint64_t limit = 0;
+        std::uint64_t usage = 0;
+        // v2 writes "max" for no limit, which does not convert and so counts as none.
+        if (ToNumber(ReadText(dir + '/' + files.Limit), limit)
+            && ToNumber(ReadText(dir + '/' + files.Usage), usage))
+            room = std::min(room, limit > usage ? limit - usage : 0);
+        if (dir.size() <= mount.Point.size())
+            break;
+        dir.erase(dir.rfind('/'));
+    }
+    return room;
+}
+
+std::uint64_t AvailableMemory(const TSystemTexts &texts)
+{
+    std::uint64_t room = MemAvailable(texts.MemInfo);
+    room = std::min(room, HierarchyRoom(kCgroupV2, texts));
+    room = std::min(room, HierarchyRoom(kCgroupV1, texts));
     room = std::min(room, AddressSpaceRoom());
     return room;
+}
+
+} // namespace memory_budget_internal
+
+std::uint64_t AvailableMemory()
+{
+    const std::string meminfo = ReadText("/proc/meminfo");
+    const std::string membership = ReadText("/proc/self/cgroup");
+    const std::string mounts = ReadText("/proc/self/mountinfo");
+    return memory_budget_internal::AvailableMemory({ meminfo, membership, mounts });
 }

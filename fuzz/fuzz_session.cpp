@@ -16,6 +16,7 @@
 #include "fuzz_check.h"
 #include "graph_processor.h"
 #include "guarded_surface.h"
+#include "memory_budget_internal.h"
 #include "memory_file.h"
 #include "number_text.h"
 #include "reference_engine.h"
@@ -40,17 +41,7 @@ constexpr std::string_view kDefaultSession = "L\nD\nT20\t20\nS20\t20\nO1.2\nF2\n
                                              "F0\nT1,5\t-1e400\nR\nS1e300\t1e300\nS1e300\t1e300\n"
                                              "d\nC\nR\n";
 
-std::vector<std::string_view> Split(std::string_view s, char sep)
-{
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = s.find(sep);
-        parts.push_back(s.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        s.remove_prefix(at + 1);
-    }
-}
+using memory_budget_internal::Split;
 
 bool SameBits(const TRealPix &a, const TRealPix &b)
 {

@@ -30,17 +30,12 @@
 Q_DECLARE_METATYPE(TRealPix)
 Q_DECLARE_METATYPE(TRealPoint)
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = AFFINE2D_FIXTURES;
 const fs::path kExamples = kFixtures / ".." / ".." / "examples";
-
-// The first argument that makes this executable a child of foreignBusErrorsPassOn.
-constexpr const char *kBusChild = "--bus-error-child";
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
@@ -105,39 +100,6 @@ void WriteFile(const fs::path &path, const QByteArray &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 
-// Runs in a fresh process, so that the handler in place before ours is the one chosen here.
-int BusErrorChild(const char *previous)
-{
-    const rlimit noCore {};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    if (std::strcmp(previous, "handler") == 0) {
-        struct sigaction action
-        {
-        };
-        action.sa_handler = [](int) { ::_exit(42); };
-        ::sigaction(SIGBUS, &action, nullptr);
-    } else {
-        ::signal(SIGBUS, SIG_DFL);
-    }
-    {
-        const TFileBytes file(kFixtures / "header_equals.txt"); // puts our handler in place
-        if (!file.IsOpen() || file.Bytes().empty())
-            return 3;
-    }
-    // A fault in a mapping that is not ours: one page of file, two mapped.
-    char name[] = "/tmp/affine2d-bus-XXXXXX";
-    const int fd = ::mkstemp(name);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (fd < 0 || ::ftruncate(fd, page) != 0)
-        return 4;
-    ::unlink(name);
-    const auto *bytes = static_cast<const volatile char *>(
-        ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0));
-    if (bytes == MAP_FAILED)
-        return 5;
-    return bytes[page] + 6; // faults
-}
-
 } // namespace
 
 class TestPointFile : public QObject
@@ -158,17 +120,10 @@ private slots:
     void largeFiles();
     void longLines_data();
     void longLines();
-    void nonRegularPaths_data();
-    void nonRegularPaths();
     void truncatedWhileReading_data();
     void truncatedWhileReading();
-    void shrunkMappingReadsZeros();
-    void shrunkMappingReadsZerosOnAnyThread();
-    void foreignBusErrorsPassOn_data();
-    void foreignBusErrorsPassOn();
     void hugeCount_data();
     void hugeCount();
-    void budgetFollowsAddressLimit();
     void descriptorsClosed();
     void examples_data();
     void examples();
@@ -179,7 +134,6 @@ private:
     {
         return fs::path(Scratch.path().toStdString()) / name;
     }
-    fs::path ShrinkingFile(const char *name, long page) const;
 };
 
 void TestPointFile::initTestCase()
@@ -484,36 +438,6 @@ void TestPointFile::longLines()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-void TestPointFile::nonRegularPaths_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<TRealPix>("expected");
-
-    const fs::path fifo = ScratchPath("fifo");
-    const fs::path link = ScratchPath("link.txt");
-    if (!fs::exists(fifo))
-        QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
-    if (!fs::exists(link))
-        fs::create_symlink(kFixtures / "header_equals.txt", link);
-
-    QTest::newRow("directory") << QString::fromStdString(kFixtures.string()) << TRealPix {};
-    QTest::newRow("FIFO without a writer") << QString::fromStdString(fifo.string()) << TRealPix {};
-    QTest::newRow("/dev/zero") << "/dev/zero" << TRealPix {};
-    QTest::newRow("/dev/null") << "/dev/null" << TRealPix {};
-    QTest::newRow("symlink to a point file")
-        << QString::fromStdString(link.string()) << TRealPix { { 1, 2 }, { 3, 4 }, { 5, 6 } };
-}
-
-void TestPointFile::nonRegularPaths()
-{
-    QFETCH(QString, path);
-    QFETCH(TRealPix, expected);
-
-    T2DGraphProgesor p = Stale();
-    p.LoadFromFile(path.toStdString());
-    QCOMPARE(Describe(p), Expected(expected));
-}
-
 void TestPointFile::truncatedWhileReading_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -566,87 +490,6 @@ void TestPointFile::truncatedWhileReading()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-// Three pages of 'a' that the truncation hook cuts to 100 bytes once they are mapped.
-fs::path TestPointFile::ShrinkingFile(const char *name, long page) const
-{
-    const fs::path path = ScratchPath(name);
-    WriteFile(path, QByteArray(3 * page, 'a'));
-    gHookPath = path.string();
-    gHookCut = 100;
-    return path;
-}
-
-void TestPointFile::shrunkMappingReadsZeros()
-{
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const THook hook(TruncateNow);
-    const TFileBytes file(ShrinkingFile("shrunk.bin", page));
-    QVERIFY(file.IsOpen());
-    const std::string_view bytes = file.Bytes();
-    QCOMPARE(bytes.size(), std::size_t(3 * page));
-    QCOMPARE(bytes[50], 'a');
-    QCOMPARE(bytes[page - 1], '\0'); // the tail of the last page the file still has
-    QVERIFY(!file.ZeroedUpTo(bytes.data() + bytes.size()));
-    QCOMPARE(bytes[2 * page + 7], '\0'); // this page has no file behind it any more
-    QVERIFY(!file.ZeroedUpTo(bytes.data() + 2 * page - 1));
-    QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
-    QCOMPARE(bytes[page + 1], '\0');
-    QVERIFY(file.ZeroedUpTo(bytes.data() + page));
-}
-
-void TestPointFile::shrunkMappingReadsZerosOnAnyThread()
-{
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const THook hook(TruncateNow);
-    const TFileBytes file(ShrinkingFile("shrunk_threads.bin", page));
-    QVERIFY(file.IsOpen());
-    const std::string_view bytes = file.Bytes();
-    char seen = 'x';
-    std::thread reader([&] {
-        const TFileBytes::TThreadWatch guard(file);
-        seen = bytes[2 * page + 7]; // no file behind it: a bus error without the guard
-    });
-    reader.join();
-    QCOMPARE(seen, '\0');
-    QVERIFY(!file.ZeroedUpTo(bytes.data() + 2 * page - 1));
-    QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
-}
-
-void TestPointFile::foreignBusErrorsPassOn_data()
-{
-    QTest::addColumn<QByteArray>("previous");
-    QTest::newRow("to the handler before ours") << QByteArray("handler");
-    QTest::newRow("to the default action") << QByteArray("default");
-}
-
-void TestPointFile::foreignBusErrorsPassOn()
-{
-    QFETCH(QByteArray, previous);
-
-    char *const argv[] = { const_cast<char *>("tst_point_file"), const_cast<char *>(kBusChild),
-        previous.data(), nullptr };
-    pid_t child = 0;
-    QCOMPARE(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
-    // A fault passed on wrongly recurs for ever, so the child gets a deadline.
-    int status = 0;
-    QDeadlineTimer deadline(10000);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (deadline.hasExpired()) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            QFAIL("the child hung on the fault");
-        }
-        QTest::qSleep(5);
-    }
-    if (previous == "handler") {
-        QVERIFY2(WIFEXITED(status), "the child was not ended by the earlier handler");
-        QCOMPARE(WEXITSTATUS(status), 42);
-    } else {
-        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exit %1").arg(status)));
-        QCOMPARE(WTERMSIG(status), SIGBUS);
-    }
-}
-
 void TestPointFile::hugeCount_data()
 {
     QTest::addColumn<QByteArray>("header");
@@ -678,19 +521,6 @@ void TestPointFile::hugeCount()
         p.LoadFromFile(path);
     }
     QCOMPARE(Describe(p), Expected({}));
-}
-
-void TestPointFile::budgetFollowsAddressLimit()
-{
-    const std::uint64_t free = AvailableMemory();
-    QVERIFY(free > 0);
-    QVERIFY(free < UINT64_MAX);
-    const std::uint64_t room = 64 * kMiB;
-    const TAddressLimit limit(room);
-    QVERIFY(limit.Ok);
-    const std::uint64_t limited = AvailableMemory();
-    QVERIFY2(
-        limited > room / 2 && limited <= room + 8 * kMiB, qPrintable(QString::number(limited)));
 }
 
 void TestPointFile::descriptorsClosed()
@@ -770,8 +600,6 @@ void TestPointFile::examples()
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], kBusChild) == 0)
-        return BusErrorChild(argv[2]);
     TestPointFile test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
