@@ -1,0 +1,6 @@
+#include "graph_processor.h"
+#include <QImage>
+#include <QtGui/QPainter>
+#include <qaction.h>
+#include <vector>
+// #include <QWidget>

@@ -1,0 +1,1 @@
+#include <qt6/QtWidgets/qpushbutton.h>
