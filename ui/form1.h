@@ -25,7 +25,18 @@ class QScrollBar;
 
 // The main window: the drawing area with its two origin bars, the four transform panels, the
 // reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi
-// and grown by the layout scale on a display of another density.
+// and grown by the layout scale on a display of another density; their table is in
+// form1_layout.cpp.
+//
+// The names are the inherited ones, some of them not what they seem:
+//   Button1 «Перемещение», Edit1 a=, Edit2 b=                      -> Button1Click (translate)
+//   Button5 «Масштабирование», Edit3 M1=, Edit4 M2=                 -> Button7Click (scale)
+//   Button8 «Поворот», Edit9 f=; ComboBox2 the point list            -> Button8Click (rotate)
+//   Button3 «Отражение», ComboBox1 the kind of reflection            -> Otr (reflect)
+//   Button2 «Сброс»                                                  -> Button2Click (reset)
+//   CK «Очищать»: whether a redraw after a command starts from a blank surface
+//   ScrollBar1, ScrollBar2: the origin bars, horizontal and vertical -> ScrollBar1Change,
+//   ...2Change N1 the menu «Файл», N2 its one item «Отрыть»                      -> N2Click (open)
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -86,7 +97,11 @@ public:
     QFileDialog *OpenDialog1;
 
 private:
+    // Places the controls; in form1_layout.cpp.
     void createControls();
+    // The open command's figure becomes the one a reset brings back; the point list keeps the
+    // figure it listed until the rebuild refills it (PointListModel::hold).
+    void keepFigureForReset();
     void connectHandlers();
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
