@@ -28,15 +28,15 @@ class QScrollBar;
 // and grown by the layout scale on a display of another density; their table is in
 // form1_layout.cpp.
 //
-// The names are the inherited ones, some of them not what they seem:
-//   Button1 «Перемещение», Edit1 a=, Edit2 b=                      -> Button1Click (translate)
-//   Button5 «Масштабирование», Edit3 M1=, Edit4 M2=                 -> Button7Click (scale)
-//   Button8 «Поворот», Edit9 f=; ComboBox2 the point list            -> Button8Click (rotate)
-//   Button3 «Отражение», ComboBox1 the kind of reflection            -> Otr (reflect)
-//   Button2 «Сброс»                                                  -> Button2Click (reset)
-//   CK «Очищать»: whether a redraw after a command starts from a blank surface
-//   ScrollBar1, ScrollBar2: the origin bars, horizontal and vertical -> ScrollBar1Change,
-//   ...2Change N1 the menu «Файл», N2 its one item «Отрыть»                      -> N2Click (open)
+// The names are the inherited ones, and a handler keeps its name when it serves another control:
+//   Button1 «Перемещение» -> Button1Click, translates by Edit1 a= and Edit2 b=
+//   Button5 «Масштабирование» -> Button7Click, scales by Edit3 M1= and Edit4 M2=
+//   Button8 «Поворот» -> Button8Click, rotates by Edit9 f=; ComboBox2 below it is the point list
+//   Button3 «Отражение» -> Otr, reflects as ComboBox1 (the kind of reflection) says
+//   Button2 «Сброс» -> Button2Click, the reset
+//   CK «Очищать»: whether a redraw after a command or a bar's move starts from a blank surface
+//   ScrollBar1, ScrollBar2: the origin bars -> ScrollBar1Change, ScrollBar2Change
+//   N1 the menu «Файл», N2 its one item «Отрыть» -> N2Click, the open command
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
