@@ -15,8 +15,6 @@ class TestForm1 : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
-
     void layout_data();
     void layout();
     void startState();
