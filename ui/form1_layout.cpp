@@ -17,7 +17,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <variant>
 
@@ -90,6 +92,28 @@ constexpr ControlRow controls[] = {
 #undef CONTROL
 // clang-format on
 
+constexpr bool sameName(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// A row's parent is the window or a panel made by an earlier row, so that it exists when the
+// row's control is made.
+constexpr bool parentsComeFirst()
+{
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        bool found = sameName(controls[i].parent, "window");
+        for (std::size_t j = 0; j < i && !found; ++j)
+            found = controls[j].kind == Panel && sameName(controls[j].name, controls[i].parent);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(parentsComeFirst(), "a control's parent must be a panel of an earlier row");
+
 // Each row's control, with the window's field set to it.
 QWidget *make(TForm1 &form, const ControlRow &row, QWidget *parent)
 {
@@ -143,7 +167,6 @@ void TForm1::createControls()
         QWidget *parent = std::strcmp(row.parent, "window") == 0
             ? client
             : client->findChild<QWidget *>(QLatin1String(row.parent));
-        Q_ASSERT(parent); // parents come before their children
         QWidget *widget = make(*this, row, parent);
         widget->setObjectName(QLatin1String(row.name));
         widget->setGeometry(m_scale(QRect(row.position, row.size)));
