@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "bevel_panel.h"
 #include "image_view.h"
 #include "number_text.h"
 #include "point_list_model.h"
@@ -10,72 +9,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
-
-// Places controls at the positions and sizes of the 96-dpi layout, grown by the window's scale.
-class Placer
-{
-public:
-    explicit Placer(const LayoutScale &scale)
-        : m_scale(scale)
-    { }
-
-    template <typename W>
-    W *operator()(W *widget, const char *name, int x, int y, int w, int h) const
-    {
-        widget->setObjectName(QLatin1String(name));
-        widget->setGeometry(m_scale(QRect(x, y, w, h)));
-        return widget;
-    }
-
-    QLineEdit *edit(QWidget *panel, const char *name, int x, int y, const char *text) const
-    {
-        auto *edit = (*this)(new QLineEdit(QString::fromUtf8(text), panel), name, x, y, 121, 21);
-        // Flat and borderless, on the panel's own background.
-        edit->setFrame(false);
-        QPalette pal = edit->palette();
-        pal.setColor(QPalette::Base, panel->palette().color(QPalette::Button));
-        edit->setPalette(pal);
-        return edit;
-    }
-
-    QLabel *label(QWidget *panel, const char *name, int x, int y, int w, const char *text) const
-    {
-        return (*this)(new QLabel(QString::fromUtf8(text), panel), name, x, y, w, 17);
-    }
-
-    QPushButton *button(QWidget *panel, const char *name, const char *text) const
-    {
-        return (*this)(new QPushButton(QString::fromUtf8(text), panel), name, 16, 8, 169, 25);
-    }
-
-    QScrollBar *bar(QWidget *parent, const char *name, Qt::Orientation o, int x, int y, int w,
-        int h, int maximum, int position) const
-    {
-        auto *bar = (*this)(new QScrollBar(o, parent), name, x, y, w, h);
-        bar->setRange(0, maximum);
-        bar->setValue(position);
-        // No page: an arrow and a click in the track both move by one.
-        bar->setSingleStep(1);
-        bar->setPageStep(1);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        return bar;
-    }
-
-private:
-    const LayoutScale &m_scale;
-};
 
 // A parameter field's number, through the one reader; the error carries the normalised text.
 double fieldValue(const QLineEdit *edit)
@@ -123,83 +65,6 @@ TForm1::TForm1(QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::createControls()
-{
-    const Placer place(m_scale);
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(m_scale(QSize(670, 458)));
-    setCentralWidget(client);
-
-    Image1 = place(new ImageView(client), "Image1", 8, 8, 425, 415);
-
-    Panel1 = place(new BevelPanel(client), "Panel1", 456, 80, 209, 89);
-    Button1 = place.button(Panel1, "Button1", "Перемещение");
-    Edit1 = place.edit(Panel1, "Edit1", 32, 40, "20");
-    Edit2 = place.edit(Panel1, "Edit2", 32, 60, "20");
-    StaticText1 = place.label(Panel1, "StaticText1", 17, 40, 16, "a=");
-    StaticText2 = place.label(Panel1, "StaticText2", 17, 59, 16, "b=");
-
-    Panel2 = place(new BevelPanel(client), "Panel2", 456, 176, 209, 89);
-    Button5 = place.button(Panel2, "Button5", "Масштабирование");
-    Edit3 = place.edit(Panel2, "Edit3", 42, 40, "20");
-    Edit4 = place.edit(Panel2, "Edit4", 42, 60, "20");
-    StaticText3 = place.label(Panel2, "StaticText3", 17, 40, 25, "M1=");
-    StaticText4 = place.label(Panel2, "StaticText4", 17, 59, 25, "M2=");
-
-    Panel5 = place(new BevelPanel(client), "Panel5", 456, 272, 209, 89);
-    Button8 = place.button(Panel5, "Button8", "Поворот");
-    Edit9 = place.edit(Panel5, "Edit9", 30, 40, "1.2");
-    StaticText9 = place.label(Panel5, "StaticText9", 17, 40, 13, "f=");
-    ComboBox2 = place(new QComboBox(Panel5), "ComboBox2", 16, 56, 145, 21);
-    ComboBox2->setEditable(true);
-    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox2->setCompleter(nullptr);
-    // Keep the box and its popup from measuring every row of a large figure.
-    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBox2->setMinimumContentsLength(8);
-    m_pointList = new PointListModel(this);
-    ComboBox2->setModel(m_pointList);
-    if (auto *view = qobject_cast<QListView *>(ComboBox2->view()))
-        view->setUniformItemSizes(true);
-    ComboBox2->setEditText(QStringLiteral("ComboBox2"));
-
-    Panel3 = place(new BevelPanel(client), "Panel3", 456, 8, 209, 65);
-    CK = place(new QCheckBox(QStringLiteral("Очищать"), Panel3), "CK", 8, 8, 65, 17);
-    CK->setChecked(true);
-    // The substitute font and the style's indicator are wider than the layout was made for;
-    // widen the box rather than cut its caption (nothing lies to its right).
-    CK->resize(std::max(CK->width(), CK->sizeHint().width()), CK->height());
-    Button2 = place(new QPushButton(QStringLiteral("Сброс"), Panel3), "Button2", 6, 32, 75, 25);
-
-    ScrollBar1 = place.bar(client, "ScrollBar1", Qt::Horizontal, 24, 8, 41, 13, 512, 256);
-    ScrollBar2 = place.bar(client, "ScrollBar2", Qt::Vertical, 8, 8, 13, 57, 385, 192);
-
-    Panel4 = place(new BevelPanel(client), "Panel4", 456, 368, 209, 73);
-    Button3 = place.button(Panel4, "Button3", "Отражение");
-    ComboBox1 = place(new QComboBox(Panel4), "ComboBox1", 16, 40, 169, 21);
-    ComboBox1->addItems(
-        { QStringLiteral("Ось Y "), QStringLiteral("Ось X"), QStringLiteral("Начало координат") });
-    ComboBox1->setCurrentIndex(2);
-
-    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = N1->addAction(QStringLiteral("Отрыть"));
-    N2->setObjectName(QStringLiteral("N2"));
-
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setSizeGripEnabled(true);
-
-    const QList<QWidget *> focusOrder { Button1, Edit1, Edit2, Button5, Edit3, Edit4, Button8,
-        Edit9, ComboBox2, CK, Button2, ScrollBar1, ScrollBar2, Button3, ComboBox1 };
-    for (qsizetype i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
-}
 
 void TForm1::connectHandlers()
 {
@@ -291,15 +156,18 @@ std::optional<QString> TForm1::showOpenDialog()
     return files.first();
 }
 
+void TForm1::keepFigureForReset()
+{
+    m_pointList->hold(std::exchange(Snapshot, Processor->Points));
+}
+
 void TForm1::N2Click()
 {
     const std::optional<QString> path = AskOpenPath();
     const WaitCursor wait;
     if (path)
         Processor->LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));
-    // The list goes on showing the figure it listed until the rebuild refills it, which a
-    // projection error in a bar's change handler can keep from happening.
-    m_pointList->hold(std::exchange(Snapshot, Processor->Points));
+    keepFigureForReset();
     FormCreate();
 }
 

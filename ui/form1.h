@@ -25,7 +25,18 @@ class QScrollBar;
 
 // The main window: the drawing area with its two origin bars, the four transform panels, the
 // reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi
-// and grown by the layout scale on a display of another density.
+// and grown by the layout scale on a display of another density; their table is in
+// form1_layout.cpp.
+//
+// The names are the inherited ones, and a handler keeps its name when it serves another control:
+//   Button1 «Перемещение» -> Button1Click, translates by Edit1 a= and Edit2 b=
+//   Button5 «Масштабирование» -> Button7Click, scales by Edit3 M1= and Edit4 M2=
+//   Button8 «Поворот» -> Button8Click, rotates by Edit9 f=; ComboBox2 below it is the point list
+//   Button3 «Отражение» -> Otr, reflects as ComboBox1 (the kind of reflection) says
+//   Button2 «Сброс» -> Button2Click, the reset
+//   CK «Очищать»: whether a redraw after a command or a bar's move starts from a blank surface
+//   ScrollBar1, ScrollBar2: the origin bars -> ScrollBar1Change, ScrollBar2Change
+//   N1 the menu «Файл», N2 its one item «Отрыть» -> N2Click, the open command
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -86,7 +97,11 @@ public:
     QFileDialog *OpenDialog1;
 
 private:
+    // Places the controls; in form1_layout.cpp.
     void createControls();
+    // The open command's figure becomes the one a reset brings back; the point list keeps the
+    // figure it listed until the rebuild refills it (PointListModel::hold).
+    void keepFigureForReset();
     void connectHandlers();
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());

@@ -14,13 +14,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <clocale>
 #include <fstream>
 #include <memory>
 #include <string>
 
 struct FormHarness
 {
+    // Each window test starts under "C", whatever the shell had, and leaves the locale it found.
+    const LocaleScope cLocale { "C" };
     std::unique_ptr<TForm1> form;
     QStringList errors; // "title|message" of every box that would have shown
     std::optional<QString> nextPath; // what the open dialog answers next

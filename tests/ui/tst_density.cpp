@@ -80,7 +80,6 @@ private:
 
 void TestDensity::init()
 {
-    std::setlocale(LC_ALL, "C");
     d = current();
     QVERIFY2(d,
         qPrintable(QStringLiteral("no expectations for device pixel ratio %1 at %2 dpi")

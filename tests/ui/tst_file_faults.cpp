@@ -92,8 +92,6 @@ class TestFileFaults : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
-
     void faultyOpen_data();
     void faultyOpen();
     void repeatedOpensHoldSteady();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,11 +16,10 @@ class TestForm1 : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
-
     void layout_data();
     void layout();
     void startState();
+    void kindSettings();
     void focusOrder();
     void barMoves_data();
     void barMoves();
@@ -145,6 +145,30 @@ void TestForm1::startState()
     QCOMPARE(h.countAll(FormHarness::white), 425 + 415 - 1);
     QCOMPARE(h.countAll(FormHarness::face()), 425 * 415 - (425 + 415 - 1));
     QVERIFY(h.errors.isEmpty());
+}
+
+void TestForm1::kindSettings()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    // Every edit flat and borderless on its panel's background.
+    for (QLineEdit *edit : { f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit9 }) {
+        QVERIFY2(!edit->hasFrame(), qPrintable(edit->objectName()));
+        QCOMPARE(edit->palette().color(QPalette::Base),
+            edit->parentWidget()->palette().color(QPalette::Button));
+    }
+    QCOMPARE(f.ScrollBar1->orientation(), Qt::Horizontal);
+    QCOMPARE(f.ScrollBar2->orientation(), Qt::Vertical);
+    QCOMPARE(f.ScrollBar2->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(f.ScrollBar2->singleStep(), 1);
+    // Later rows lie above earlier ones: the vertical bar covers the area's right edge.
+    QCOMPARE(f.centralWidget()->childAt(f.ScrollBar2->geometry().center()), f.ScrollBar2);
+    // The point list never measures or completes over all of a figure's rows.
+    QCOMPARE(f.ComboBox2->completer(), nullptr);
+    QCOMPARE(f.ComboBox2->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    QCOMPARE(f.ComboBox2->model(), f.pointListModel());
+    auto *view = qobject_cast<QListView *>(f.ComboBox2->view());
+    QVERIFY(view && view->uniformItemSizes());
 }
 
 void TestForm1::focusOrder()

@@ -22,8 +22,6 @@ class TestOpenCommand : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
-
     void opensFigure();
     void resetBringsBackLoadedFigure();
     void cancelKeepsFigureAsResetState();

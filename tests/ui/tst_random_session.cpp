@@ -195,7 +195,6 @@ class TestRandomSession : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
     void tenThousandCommands();
 };
 

@@ -25,8 +25,6 @@ class TestTransformCommands : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { std::setlocale(LC_ALL, "C"); }
-
     void translateThreeTimes_data();
     void translateThreeTimes();
     void eachPanel_data();
@@ -124,35 +122,22 @@ void TestTransformCommands::badFieldChangesNothing_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    const QByteArray c("C");
-    QTest::newRow("empty first") << c << "Button1"
-                                 << "Edit1"
-                                 << ""
-                                 << "'' is not a valid floating point value.";
-    QTest::newRow("abc second") << c << "Button1"
-                                << "Edit2"
-                                << "abc"
-                                << "'abc' is not a valid floating point value.";
-    QTest::newRow("scale second") << c << "Button5"
-                                  << "Edit4"
-                                  << "2 0"
-                                  << "'2 0' is not a valid floating point value.";
-    QTest::newRow("angle") << c << "Button8"
-                           << "Edit9"
-                           << "pi"
-                           << "'pi' is not a valid floating point value.";
-    QTest::newRow("normalised text") << QByteArray("ru_RU.UTF-8") << "Button8"
-                                     << "Edit9"
-                                     << "1.2.3"
-                                     << "'1,2,3' is not a valid floating point value.";
-    QTest::newRow("beyond double") << c << "Button1"
-                                   << "Edit2"
-                                   << "1E400"
-                                   << "Floating point overflow.";
-    QTest::newRow("beyond double, scale") << c << "Button5"
-                                          << "Edit3"
-                                          << "-1e400"
-                                          << "Floating point overflow.";
+    auto row = [](const char *name, const char *locale, const char *button, const char *edit,
+                   const char *text, const char *message) {
+        QTest::newRow(name) << QByteArray(locale) << QString::fromLatin1(button)
+                            << QString::fromLatin1(edit) << QString::fromLatin1(text)
+                            << QString::fromLatin1(message);
+    };
+    const char *ru = "ru_RU.UTF-8";
+    row("empty first", "C", "Button1", "Edit1", "", "'' is not a valid floating point value.");
+    row("abc second", "C", "Button1", "Edit2", "abc", "'abc' is not a valid floating point value.");
+    row("scale second", "C", "Button5", "Edit4", "2 0",
+        "'2 0' is not a valid floating point value.");
+    row("angle", "C", "Button8", "Edit9", "pi", "'pi' is not a valid floating point value.");
+    row("normalised text", ru, "Button8", "Edit9", "1.2.3",
+        "'1,2,3' is not a valid floating point value.");
+    row("beyond double", "C", "Button1", "Edit2", "1E400", "Floating point overflow.");
+    row("beyond double, scale", "C", "Button5", "Edit3", "-1e400", "Floating point overflow.");
 }
 
 void TestTransformCommands::badFieldChangesNothing()
@@ -175,7 +160,7 @@ void TestTransformCommands::badFieldChangesNothing()
     h.form->findChild<QPushButton *>(button)->click();
     QCOMPARE(h.errors, QStringList { ErrorGuard::applicationTitle() + QLatin1Char('|') + message });
     QCOMPARE(h.form->processor()->Points, before);
-    QVERIFY(h.form->processor()->Matrix == matrix);
+    QVERIFY(SameBits(h.form->processor()->Matrix, matrix));
     QCOMPARE(h.surface(), picture);
 }
 

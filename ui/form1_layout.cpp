@@ -1,0 +1,248 @@
+// The window's controls as laid out for 96 dpi: one row per control in creation order, then what
+// each kind of control needs besides its place and text. The handlers live in form1.cpp.
+#include "form1.h"
+
+#include "bevel_panel.h"
+#include "image_view.h"
+#include "point_list_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+enum class Kind {
+    DrawingArea,
+    Panel,
+    Button,
+    Edit, // single-line
+    StaticText,
+    EditableList, // an editable drop-down list
+    ChoiceList, // a drop-down list, selection only
+    CheckBox,
+    HBar, // horizontal scroll bar
+    VBar, // vertical scroll bar
+};
+
+// The window's field that gets the control; its type is the control's class.
+template <typename W>
+using FieldOf = W *TForm1::*;
+using Field = std::variant<FieldOf<ImageView>, FieldOf<BevelPanel>, FieldOf<QPushButton>,
+    FieldOf<QLineEdit>, FieldOf<QLabel>, FieldOf<QComboBox>, FieldOf<QCheckBox>,
+    FieldOf<QScrollBar>>;
+
+struct ControlRow
+{
+    Field field;
+    const char *name;
+    Kind kind;
+    const char *parent; // "window" is the client area below the menu
+    QPoint position;
+    QSize size;
+    const char *text;
+};
+
+using enum Kind;
+
+// clang-format off
+#define CONTROL(field) &TForm1::field, #field
+constexpr ControlRow controls[] = {
+    // control              kind          parent    position      size          text
+    { CONTROL(Image1),      DrawingArea,  "window", { 8, 8 },     { 425, 415 }, "" },
+    { CONTROL(Panel1),      Panel,        "window", { 456, 80 },  { 209, 89 },  "" },
+    { CONTROL(Button1),     Button,       "Panel1", { 16, 8 },    { 169, 25 },  "Перемещение" },
+    { CONTROL(Edit1),       Edit,         "Panel1", { 32, 40 },   { 121, 21 },  "20" },
+    { CONTROL(Edit2),       Edit,         "Panel1", { 32, 60 },   { 121, 21 },  "20" },
+    { CONTROL(StaticText1), StaticText,   "Panel1", { 17, 40 },   { 16, 17 },   "a=" },
+    { CONTROL(StaticText2), StaticText,   "Panel1", { 17, 59 },   { 16, 17 },   "b=" },
+    { CONTROL(Panel2),      Panel,        "window", { 456, 176 }, { 209, 89 },  "" },
+    { CONTROL(Button5),     Button,       "Panel2", { 16, 8 },    { 169, 25 },  "Масштабирование" },
+    { CONTROL(Edit3),       Edit,         "Panel2", { 42, 40 },   { 121, 21 },  "20" },
+    { CONTROL(Edit4),       Edit,         "Panel2", { 42, 60 },   { 121, 21 },  "20" },
+    { CONTROL(StaticText3), StaticText,   "Panel2", { 17, 40 },   { 25, 17 },   "M1=" },
+    { CONTROL(StaticText4), StaticText,   "Panel2", { 17, 59 },   { 25, 17 },   "M2=" },
+    { CONTROL(Panel5),      Panel,        "window", { 456, 272 }, { 209, 89 },  "" },
+    { CONTROL(Button8),     Button,       "Panel5", { 16, 8 },    { 169, 25 },  "Поворот" },
+    { CONTROL(Edit9),       Edit,         "Panel5", { 30, 40 },   { 121, 21 },  "1.2" },
+    { CONTROL(StaticText9), StaticText,   "Panel5", { 17, 40 },   { 13, 17 },   "f=" },
+    { CONTROL(ComboBox2),   EditableList, "Panel5", { 16, 56 },   { 145, 21 },  "ComboBox2" },
+    { CONTROL(Panel3),      Panel,        "window", { 456, 8 },   { 209, 65 },  "" },
+    { CONTROL(CK),          CheckBox,     "Panel3", { 8, 8 },     { 65, 17 },   "Очищать" },
+    { CONTROL(Button2),     Button,       "Panel3", { 6, 32 },    { 75, 25 },   "Сброс" },
+    { CONTROL(ScrollBar1),  HBar,         "window", { 24, 8 },    { 41, 13 },   "" },
+    { CONTROL(ScrollBar2),  VBar,         "window", { 8, 8 },     { 13, 57 },   "" },
+    { CONTROL(Panel4),      Panel,        "window", { 456, 368 }, { 209, 73 },  "" },
+    { CONTROL(Button3),     Button,       "Panel4", { 16, 8 },    { 169, 25 },  "Отражение" },
+    { CONTROL(ComboBox1),   ChoiceList,   "Panel4", { 16, 40 },   { 169, 21 },  "" },
+};
+#undef CONTROL
+// clang-format on
+
+constexpr bool sameName(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// A row's parent is the window or a panel made by an earlier row, so that it exists when the
+// row's control is made.
+constexpr bool parentsComeFirst()
+{
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        bool found = sameName(controls[i].parent, "window");
+        for (std::size_t j = 0; j < i && !found; ++j)
+            found = controls[j].kind == Panel && sameName(controls[j].name, controls[i].parent);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(parentsComeFirst(), "a control's parent must be a panel of an earlier row");
+
+// Each row's control, with the window's field set to it.
+QWidget *make(TForm1 &form, const ControlRow &row, QWidget *parent)
+{
+    return std::visit(
+        [&](auto field) -> QWidget * {
+            using W = std::remove_pointer_t<std::remove_reference_t<decltype(form.*field)>>;
+            auto *widget = new W(parent);
+            form.*field = widget;
+            return widget;
+        },
+        row.field);
+}
+
+template <typename W>
+W *as(QWidget *widget)
+{
+    auto *typed = qobject_cast<W *>(widget);
+    Q_ASSERT(typed); // a row's kind and field disagree
+    return typed;
+}
+
+void setUpBar(QScrollBar *bar, Qt::Orientation orientation)
+{
+    bar->setOrientation(orientation);
+    // No page: an arrow and a click in the track both move by one.
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setFocusPolicy(Qt::StrongFocus);
+}
+
+void setUpEdit(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    // Flat and borderless, on the panel's own background.
+    edit->setFrame(false);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, edit->parentWidget()->palette().color(QPalette::Button));
+    edit->setPalette(pal);
+}
+
+} // namespace
+
+void TForm1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(m_scale(QSize(670, 458)));
+    setCentralWidget(client);
+
+    for (const ControlRow &row : controls) {
+        QWidget *parent = std::strcmp(row.parent, "window") == 0
+            ? client
+            : client->findChild<QWidget *>(QLatin1String(row.parent));
+        QWidget *widget = make(*this, row, parent);
+        widget->setObjectName(QLatin1String(row.name));
+        widget->setGeometry(m_scale(QRect(row.position, row.size)));
+        const QString text = QString::fromUtf8(row.text);
+
+        switch (row.kind) {
+        case DrawingArea:
+        case Panel:
+        case ChoiceList: // its items are a start state, set below
+            break;
+        case Button:
+            as<QPushButton>(widget)->setText(text);
+            break;
+        case Edit:
+            setUpEdit(as<QLineEdit>(widget), text);
+            break;
+        case StaticText:
+            as<QLabel>(widget)->setText(text);
+            break;
+        case EditableList: {
+            // The window's one editable list is its point list.
+            auto *list = as<QComboBox>(widget);
+            list->setEditable(true);
+            list->setInsertPolicy(QComboBox::NoInsert);
+            list->setCompleter(nullptr);
+            // Keep the box and its popup from measuring every row of a large figure.
+            list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            list->setMinimumContentsLength(8);
+            m_pointList = new PointListModel(this);
+            list->setModel(m_pointList);
+            if (auto *view = qobject_cast<QListView *>(list->view()))
+                view->setUniformItemSizes(true);
+            list->setEditText(text);
+            break;
+        }
+        case CheckBox: {
+            auto *box = as<QCheckBox>(widget);
+            box->setText(text);
+            // The substitute font and the style's indicator are wider than the layout was made
+            // for; widen the box rather than cut its caption (nothing lies to its right).
+            box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+            break;
+        }
+        case HBar:
+            setUpBar(as<QScrollBar>(widget), Qt::Horizontal);
+            break;
+        case VBar:
+            setUpBar(as<QScrollBar>(widget), Qt::Vertical);
+            break;
+        }
+    }
+
+    // Start states; the rebuild lays the bars out again by the drawing area.
+    CK->setChecked(true);
+    ScrollBar1->setRange(0, 512);
+    ScrollBar1->setValue(256);
+    ScrollBar2->setRange(0, 385);
+    ScrollBar2->setValue(192);
+    ComboBox1->addItems(
+        { QStringLiteral("Ось Y "), QStringLiteral("Ось X"), QStringLiteral("Начало координат") });
+    ComboBox1->setCurrentIndex(2);
+
+    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = N1->addAction(QStringLiteral("Отрыть"));
+    N2->setObjectName(QStringLiteral("N2"));
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setSizeGripEnabled(true);
+
+    const QList<QWidget *> focusOrder { Button1, Edit1, Edit2, Button5, Edit3, Edit4, Button8,
+        Edit9, ComboBox2, CK, Button2, ScrollBar1, ScrollBar2, Button3, ComboBox1 };
+    for (qsizetype i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+}
