@@ -163,7 +163,11 @@ void TForm1::keepFigureForReset()
 
 void TForm1::N2Click()
 {
-    const std::optional<QString> path = AskOpenPath();
+    openPath(AskOpenPath());
+}
+
+void TForm1::openPath(const std::optional<QString> &path)
+{
     const WaitCursor wait;
     if (path)
         Processor->LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));

@@ -52,6 +52,10 @@ public:
     void ScrollBar1Change();
     void ScrollBar2Change();
     void N2Click();
+    // The open command after its dialog: loads path (nothing when there is none, as after a
+    // cancel), makes the figure the reset state and rebuilds the view. Every way of opening a
+    // file goes through it.
+    void openPath(const std::optional<QString> &path);
     void Button1Click();
     void Button7Click();
     void Button8Click();
