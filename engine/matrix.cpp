@@ -32,9 +32,9 @@ TMatrix3 ScaleMatrix(double sx, double sy)
 TMatrix3 RotationMatrix(double a)
 {
     // cosl and sinl reduce any finite argument exactly (the x87's own fcos gives up at 2^63),
-    // so every finite angle is a true rotation. Infinity and NaN name no angle: they turn
-    // nothing, where cosl's NaN would spread into every point and a zero matrix would lose the
-    // figure for good.
+    // so every finite angle is a true rotation. Infinity and NaN name no angle and turn by 0:
+    // their NaN cosine would be refused as an overflow, and a zero matrix would lose the figure
+    // for good.
     const long double la = a;
     long double c = 1;
     long double s = 0;
