@@ -31,14 +31,14 @@ TMatrix3 ScaleMatrix(double sx, double sy)
 
 TMatrix3 RotationMatrix(double a)
 {
-    // 2^63 is where the x87 stops reducing an angle. From there on, and for infinity and NaN
-    // (which cosl would turn into NaN), both are 0: the rotation collapses the figure onto the
-    // origin instead of filling it with NaN.
-    constexpr long double kLimit = 9223372036854775808.0L;
+    // cosl and sinl reduce any finite argument exactly (the x87's own fcos gives up at 2^63),
+    // so every finite angle is a true rotation. Infinity and NaN name no angle and turn by 0:
+    // their NaN cosine would be refused as an overflow, and a zero matrix would lose the figure
+    // for good.
     const long double la = a;
-    long double c = 0;
+    long double c = 1;
     long double s = 0;
-    if (std::fabs(la) < kLimit) {
+    if (std::isfinite(la)) {
         c = std::cos(la);
         s = std::sin(la);
     }

@@ -13,7 +13,8 @@ void ClearMatrix(TMatrix3 &m);
 
 TMatrix3 TranslationMatrix(double dx, double dy);
 TMatrix3 ScaleMatrix(double sx, double sy);
-// cos and sin in extended precision, once; both 0 for |a| >= 2^63.
+// cos and sin in extended precision, once, each rounded when stored; any finite angle turns
+// the figure, a non-finite one turns it by 0.
 TMatrix3 RotationMatrix(double a);
 // 0: mirror in the Y axis, 1: in the X axis, 2: through the origin, any other: identity.
 TMatrix3 ReflectionMatrix(int32_t kind);

@@ -71,9 +71,7 @@ void TestGraphProcessor::construction()
     QCOMPARE(e.Weight, 1);
     QCOMPARE(e.OriginX, 0);
     QCOMPARE(e.OriginY, 0);
-    for (const auto &row : e.Matrix)
-        for (double v : row)
-            QCOMPARE(v, 0.0);
+    QVERIFY(SameBits(e.Matrix, TMatrix3 {}));
 
     T2DGraphProgesor copy = e;
     copy.Points[0].X = 5;
@@ -115,9 +113,8 @@ void TestGraphProcessor::project()
     QFETCH(TScreenPoint, screen);
     T2DGraphProgesor e = engineWith({ world }, ox, oy);
     e.Project();
-    QCOMPARE(e.ScreenPoints[0].X, screen.X);
-    QCOMPARE(e.ScreenPoints[0].Y, screen.Y);
-    QCOMPARE(e.Points[0], world);
+    QCOMPARE(e.ScreenPoints[0], screen);
+    QVERIFY(SameBits(e.Points[0], world)); // the figure untouched, to the bit
 }
 
 void TestGraphProcessor::projectFails_data()

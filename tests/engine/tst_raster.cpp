@@ -1,4 +1,5 @@
 // The clipped line walk on a QImage.
+#include "../test_support.h"
 #include "raster.h"
 
 #include <QImage>
@@ -298,35 +299,33 @@ void tst_Raster::segmentPixels()
 
 void tst_Raster::polylinePixels_data()
 {
-    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<TScreenPoint>>("points");
     QTest::addColumn<QList<QPoint>>("expected");
 
+    using S = QList<TScreenPoint>;
     using L = QList<QPoint>;
-    QTest::newRow("none") << L {} << L {};
-    QTest::newRow("one point") << L { { 2, 2 } } << L {};
-    QTest::newRow("two points") << L { { 1, 1 }, { 4, 1 } } << L { { 1, 1 }, { 2, 1 }, { 3, 1 } };
+    QTest::newRow("none") << S {} << L {};
+    QTest::newRow("one point") << S { { 2, 2 } } << L {};
+    QTest::newRow("two points") << S { { 1, 1 }, { 4, 1 } } << L { { 1, 1 }, { 2, 1 }, { 3, 1 } };
     // The corner is painted, the last vertex is not.
-    QTest::newRow("corner") << L { { 1, 1 }, { 4, 1 }, { 4, 4 } }
+    QTest::newRow("corner") << S { { 1, 1 }, { 4, 1 }, { 4, 4 } }
                             << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 4, 2 }, { 4, 3 } };
     QTest::newRow("closed square")
-        << L { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 }, { 1, 1 } }
+        << S { { 1, 1 }, { 3, 1 }, { 3, 3 }, { 1, 3 }, { 1, 1 } }
         << L { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 3, 2 }, { 3, 3 }, { 2, 3 }, { 1, 3 }, { 1, 2 } };
     QTest::newRow("repeated point")
-        << L { { 2, 2 }, { 2, 2 }, { 4, 2 } } << L { { 2, 2 }, { 3, 2 } };
-    QTest::newRow("via far off") << L { { 1, 4 }, { maxInt, 4 },
+        << S { { 2, 2 }, { 2, 2 }, { 4, 2 } } << L { { 2, 2 }, { 3, 2 } };
+    QTest::newRow("via far off") << S { { 1, 4 }, { maxInt, 4 },
         { 1, 4 } } << L { { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 }, { 5, 4 }, { 6, 4 }, { 7, 4 } };
 }
 
 void tst_Raster::polylinePixels()
 {
-    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<TScreenPoint>, points);
     QFETCH(QList<QPoint>, expected);
 
-    std::vector<TScreenPoint> screen;
-    for (const QPoint p : points)
-        screen.push_back({ p.x(), p.y() });
     QImage image = blank(8, 6);
-    DrawPolyline(image, screen.data(), screen.size(), ink);
+    DrawPolyline(image, points.constData(), static_cast<std::size_t>(points.size()), ink);
     QCOMPARE(painted(image), inRowOrder(expected));
 }
 
@@ -442,7 +441,8 @@ void tst_Raster::largePolylineEqualsSegments()
             break;
         }
         case 2:
-            points.push_back({ int32_t(rng() % uint64_t(width)), int32_t(rng() % uint64_t(height)) });
+            points.push_back(
+                { int32_t(rng() % uint64_t(width)), int32_t(rng() % uint64_t(height)) });
             break;
         default: { // back and forth along the rows, a pixel a segment: none paints another's
             const int32_t row = i / width;

@@ -1,14 +1,16 @@
 // The matrix builders and the four transforms of the engine.
+#include "../test_support.h"
 #include "errors.h"
 #include "graph_processor.h"
 #include "matrix.h"
 
 #include <QTest>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -50,6 +52,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double two63 = 9223372036854775808.0;
 
 constexpr TMatrix3 identity { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } };
+// m10 is -sin 0.
+constexpr TMatrix3 rotationBy0 { { { 1, 0, 0 }, { -0.0, 1, 0 }, { 0, 0, 1 } } };
 
 // [X Y W] * M in full, all three columns, as the row-vector convention defines it.
 std::array<long double, 3> product(TRealPoint p, int32_t w, const TMatrix3 &m)
@@ -66,37 +70,25 @@ bool near(double actual, double expected, double tol)
     return tol == 0 ? actual == expected : std::fabs(actual - expected) <= tol;
 }
 
-bool sameBits(const TRealPix &a, const TRealPix &b)
+// The shared printers' text, for QVERIFY2 messages.
+template <typename T>
+QByteArray text(const T &v)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::bit_cast<uint64_t>(a[i].X) != std::bit_cast<uint64_t>(b[i].X)
-            || std::bit_cast<uint64_t>(a[i].Y) != std::bit_cast<uint64_t>(b[i].Y))
-            return false;
-    return true;
+    const std::unique_ptr<char[]> s(toString(v));
+    return s.get();
 }
 
-// %g of Qt's own printf drops the sign of a zero.
-QByteArray number(double v)
+QByteArray text(double v)
 {
-    return v == 0 && std::signbit(v) ? QByteArray("-0") : QByteArray::number(v, 'g', 17);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
 }
 
-QByteArray text(const TRealPix &pix)
+// How many doubles lie between a and b, for finite values of one sign.
+int64_t ulpsApart(double a, double b)
 {
-    QByteArray s;
-    for (const TRealPoint &p : pix)
-        s += "(" + number(p.X) + ", " + number(p.Y) + ") ";
-    return s;
-}
-
-QByteArray text(const TMatrix3 &m)
-{
-    QByteArray s;
-    for (const auto &row : m)
-        s += QString::asprintf("[%.17g %.17g %.17g] ", row[0], row[1], row[2]).toLatin1();
-    return s;
+    return std::abs(std::bit_cast<int64_t>(a) - std::bit_cast<int64_t>(b));
 }
 
 bool matrixNear(const TMatrix3 &actual, const TMatrix3 &expected, double tol)
@@ -118,14 +110,13 @@ T2DGraphProgesor engineWith(const TRealPix &points)
 } // namespace
 
 // QCOMPARE on doubles is fuzzy and would let a last-bit error through.
-#define COMPARE_EXACT(actual, expected)                                                            \
+#define COMPARE_BITS(actual, expected)                                                             \
     do {                                                                                           \
-        const double a_ = (actual);                                                                \
-        const double e_ = (expected);                                                              \
-        QVERIFY2(a_ == e_, QString::asprintf("%.17g, expected %.17g", a_, e_).toLatin1());         \
+        const auto a_ = (actual);                                                                  \
+        const auto e_ = (expected);                                                                \
+        QVERIFY2(SameBits(a_, e_), "got " + text(a_) + ", expected " + text(e_));                  \
     } while (false)
 
-Q_DECLARE_METATYPE(TRealPoint)
 Q_DECLARE_METATYPE(TRealPix)
 Q_DECLARE_METATYPE(TMatrix3)
 Q_DECLARE_METATYPE(Step)
@@ -145,8 +136,12 @@ private slots:
     void operations();
     void overflow_data();
     void overflow();
-    void rotationLimit_data();
-    void rotationLimit();
+    void hugeAngles_data();
+    void hugeAngles();
+    void rotationKeepsDistance_data();
+    void rotationKeepsDistance();
+    void nonFiniteAngles_data();
+    void nonFiniteAngles();
     void extendedPrecision_data();
     void extendedPrecision();
     void summedLeftToRight();
@@ -164,7 +159,7 @@ void TestTransforms::clearMatrix()
         row.fill(7);
     ClearMatrix(m);
     const TMatrix3 expected { { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 1 } } };
-    QVERIFY2(m == expected, text(m));
+    COMPARE_BITS(m, expected);
 }
 
 void TestTransforms::builders_data()
@@ -175,7 +170,7 @@ void TestTransforms::builders_data()
                                  << TMatrix3 { { { 1, 0, 0 }, { 0, 1, 0 }, { 3, -4, 1 } } };
     QTest::newRow("scale") << ScaleMatrix(2, 0)
                            << TMatrix3 { { { 2, 0, 0 }, { 0, 0, 0 }, { 0, 0, 1 } } };
-    QTest::newRow("rotation by 0") << RotationMatrix(0) << identity;
+    QTest::newRow("rotation by 0") << RotationMatrix(0) << rotationBy0;
     QTest::newRow("reflection 0") << ReflectionMatrix(0)
                                   << TMatrix3 { { { -1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } };
     QTest::newRow("reflection 1") << ReflectionMatrix(1)
@@ -192,7 +187,7 @@ void TestTransforms::builders()
 {
     QFETCH(TMatrix3, built);
     QFETCH(TMatrix3, expected);
-    QVERIFY2(built == expected, text(built) + "expected " + text(expected));
+    COMPARE_BITS(built, expected);
 }
 
 // The effect each operation promises on a point, against [X Y W] * M with its matrix, and
@@ -228,12 +223,12 @@ void TestTransforms::buildersAgainstProduct()
     const auto r = product(p, 1, m);
     const TRealPoint general { static_cast<double>(r[0]), static_cast<double>(r[1]) };
     QVERIFY2(near(general.X, effect.X, tol) && near(general.Y, effect.Y, tol),
-        "product " + text({ general }) + "effect " + text({ effect }));
-    COMPARE_EXACT(static_cast<double>(r[2]), 1.0); // an affine matrix keeps the weight
+        "product " + text(general) + ", effect " + text(effect));
+    COMPARE_BITS(static_cast<double>(r[2]), 1.0); // an affine matrix keeps the weight
 
     T2DGraphProgesor e = engineWith({ p });
     e.TransformPoint(0, m);
-    QVERIFY2(e.Points[0] == general, "engine " + text(e.Points) + "product " + text({ general }));
+    COMPARE_BITS(e.Points[0], general);
 }
 
 void TestTransforms::multiply()
@@ -242,7 +237,7 @@ void TestTransforms::multiply()
     const TMatrix3 b { { { 0, 1, 0 }, { -1, 0, 2 }, { 3, 0, 1 } } };
     const TMatrix3 expected { { { 7, 1, 7 }, { 13, 4, 16 }, { 19, 7, 25 } } };
     const TMatrix3 r = MultiplyMatrix(a, b);
-    QVERIFY2(r == expected, text(r));
+    COMPARE_BITS(r, expected);
 
     // Each entry summed in extended precision: (1 + 2^-30)^2 - (1 + 2^-29) is 2^-60, which
     // double products would lose.
@@ -250,7 +245,7 @@ void TestTransforms::multiply()
     const TMatrix3 u { { { e, 1, 0 }, { 0, 0, 0 }, { 0, 0, 0 } } };
     const TMatrix3 v { { { e, 0, 0 }, { -(1 + 0x1p-29), 0, 0 }, { 0, 0, 0 } } };
     if (std::numeric_limits<long double>::digits >= 64)
-        COMPARE_EXACT(MultiplyMatrix(u, v)[0][0], 0x1p-60);
+        COMPARE_BITS(MultiplyMatrix(u, v)[0][0], 0x1p-60);
 }
 
 void TestTransforms::operations_data()
@@ -343,9 +338,9 @@ void TestTransforms::operations()
     bool same = e.Points.size() == after.size();
     for (std::size_t i = 0; same && i < after.size(); ++i)
         same = near(e.Points[i].X, after[i].X, tol) && near(e.Points[i].Y, after[i].Y, tol);
-    QVERIFY2(same, "got " + text(e.Points) + "expected " + text(after));
+    QVERIFY2(same, "got " + text(e.Points) + ", expected " + text(after));
     QVERIFY2(
-        matrixNear(e.Matrix, matrix, tol), "got " + text(e.Matrix) + "expected " + text(matrix));
+        matrixNear(e.Matrix, matrix, tol), "got " + text(e.Matrix) + ", expected " + text(matrix));
 }
 
 void TestTransforms::overflow_data()
@@ -366,6 +361,10 @@ void TestTransforms::overflow_data()
     QTest::newRow("rotation past the range")
         << TRealPix { { 1, 1 }, { DBL_MAX, DBL_MAX } } << Step { Step::Rotate, pi / 4 } << true
         << none << RotationMatrix(pi / 4);
+    // cos + sin of 2^63 is above 1, so Y leaves the range even for the largest angles.
+    QTest::newRow("rotation by 2^63 past the range")
+        << TRealPix { { 1, 1 }, { DBL_MAX, DBL_MAX } } << Step { Step::Rotate, two63 } << true
+        << none << RotationMatrix(two63);
     QTest::newRow("sum of two largest")
         << TRealPix { { DBL_MAX, 0 } } << Step { Step::Translate, DBL_MAX, 0 } << true << none
         << TranslationMatrix(DBL_MAX, 0);
@@ -409,53 +408,102 @@ void TestTransforms::overflow()
         } catch (const EOverflow &error) {
             QCOMPARE(error.what(), "Floating point overflow");
         }
-        QVERIFY2(sameBits(e.Points, before), "changed to " + text(e.Points));
+        QVERIFY2(SameBits(e.Points, before), "changed to " + text(e.Points));
     } else {
         run(e, step);
-        QVERIFY2(sameBits(e.Points, after), "got " + text(e.Points) + "expected " + text(after));
+        COMPARE_BITS(e.Points, after);
     }
-    QVERIFY2(e.Matrix == matrix, "got " + text(e.Matrix) + "expected " + text(matrix));
+    COMPARE_BITS(e.Matrix, matrix);
 }
 
-void TestTransforms::rotationLimit_data()
+// Angles far beyond any the x87 reduces by itself, against cos and sin computed to thousands
+// of bits (mpmath) and rounded once.
+void TestTransforms::hugeAngles_data()
 {
     QTest::addColumn<double>("angle");
-    QTest::addColumn<bool>("collapses");
-    QTest::newRow("2^63") << two63 << true;
-    QTest::newRow("-2^63") << -two63 << true;
-    QTest::newRow("largest double") << DBL_MAX << true;
-    QTest::newRow("infinity") << inf << true;
-    QTest::newRow("-infinity") << -inf << true;
-    QTest::newRow("NaN") << notANumber << true;
-    QTest::newRow("just below 2^63") << std::nextafter(two63, 0.0) << false;
-    QTest::newRow("just above -2^63") << std::nextafter(-two63, 0.0) << false;
-    QTest::newRow("1e18") << 1e18 << false;
+    QTest::addColumn<double>("cosine");
+    QTest::addColumn<double>("sine");
+    QTest::newRow("just below 2^63")
+        << std::nextafter(two63, 0.0) << -0x1.2ccaf641d4262p-3 << 0x1.fa7299b17573dp-1;
+    QTest::newRow("2^63") << two63 << 0x1.82aa375b3c33ep-7 << 0x1.fff6dfd42dc54p-1;
+    QTest::newRow("-2^63") << -two63 << 0x1.82aa375b3c33ep-7 << -0x1.fff6dfd42dc54p-1;
+    QTest::newRow("1e22") << 1e22 << 0x1.0be2cef01c8f4p-1 << -0x1.b453ab76bf397p-1;
+    QTest::newRow("-1e300") << -1e300 << -0x1.2699022adc4c1p-1 << 0x1.a2c16b010e385p-1;
+    QTest::newRow("largest double") << DBL_MAX << -0x1.fffe62ecfab75p-1 << 0x1.452fc98b34e97p-8;
+    QTest::newRow("-largest double") << -DBL_MAX << -0x1.fffe62ecfab75p-1 << -0x1.452fc98b34e97p-8;
 }
 
-void TestTransforms::rotationLimit()
+void TestTransforms::hugeAngles()
 {
     QFETCH(double, angle);
-    QFETCH(bool, collapses);
+    QFETCH(double, cosine);
+    QFETCH(double, sine);
 
-    const TRealPix before { { 100, 50 }, { -3, 7 } };
+    // The extended value rounded once may land an ulp from the correctly rounded one.
+    const TMatrix3 m = RotationMatrix(angle);
+    QVERIFY2(ulpsApart(m[0][0], cosine) <= 1 && ulpsApart(m[0][1], sine) <= 1, text(m));
+    COMPARE_BITS(m[1][0], -m[0][1]);
+    COMPARE_BITS(m[1][1], m[0][0]);
+}
+
+// Any finite angle turns the figure: every point keeps its distance from the origin to a few
+// ulps, the largest ones too, which must not be taken for an overflow.
+void TestTransforms::rotationKeepsDistance_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<TRealPoint>("p");
+
+    const std::pair<const char *, double> angles[]
+        = { { "1.2", 1.2 }, { "just below 2^63", std::nextafter(two63, 0.0) }, { "2^63", two63 },
+              { "-2^63", -two63 }, { "-1e300", -1e300 }, { "largest double", DBL_MAX } };
+    const std::pair<const char *, TRealPoint> points[]
+        = { { "(100, 50)", { 100, 50 } }, { "(-3, 7)", { -3, 7 } },
+              { "(1e-300, -2e-300)", { 1e-300, -2e-300 } }, { "(1e300, 1e300)", { 1e300, 1e300 } },
+              { "(largest, 0)", { DBL_MAX, 0 } }, { "(0, -largest)", { 0, -DBL_MAX } } };
+    for (const auto &[angleName, angle] : angles)
+        for (const auto &[pointName, p] : points)
+            QTest::addRow("%s, %s", angleName, pointName) << angle << p;
+}
+
+void TestTransforms::rotationKeepsDistance()
+{
+    QFETCH(double, angle);
+    QFETCH(TRealPoint, p);
+
+    const auto distance = [](TRealPoint q) {
+        const long double x = q.X;
+        const long double y = q.Y;
+        return std::sqrt(x * x + y * y);
+    };
+    T2DGraphProgesor e = engineWith({ p });
+    e.Rotate(angle);
+    const long double before = distance(p);
+    const long double after = distance(e.Points[0]);
+    QVERIFY2(std::fabs(after - before) <= 4 * DBL_EPSILON * before,
+        "got " + text(e.Points[0]) + " from " + text(p));
+}
+
+// Infinity and NaN name no angle: they turn by 0, and no NaN gets into the figure.
+void TestTransforms::nonFiniteAngles_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::newRow("infinity") << inf;
+    QTest::newRow("-infinity") << -inf;
+    QTest::newRow("NaN") << notANumber;
+}
+
+void TestTransforms::nonFiniteAngles()
+{
+    QFETCH(double, angle);
+
+    const TRealPix before { { 100, 50 }, { -3, 7 }, { -0.0, 0.0 } };
     T2DGraphProgesor e = engineWith(before);
     e.Rotate(angle);
-    const TMatrix3 &m = e.Matrix;
-    if (collapses) {
-        QVERIFY2(m[0][0] == 0 && m[0][1] == 0 && m[1][0] == 0 && m[1][1] == 0, text(m));
-        QVERIFY2(e.Points == (TRealPix { { 0, 0 }, { 0, 0 } }), text(e.Points));
-    } else {
-        // A true rotation: a unit column, and every point keeps its distance from the origin.
-        QVERIFY2(std::fabs(m[0][0] * m[0][0] + m[0][1] * m[0][1] - 1) < 1e-15, text(m));
-        COMPARE_EXACT(m[1][0], -m[0][1]);
-        COMPARE_EXACT(m[1][1], m[0][0]);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            const double r0 = std::hypot(before[i].X, before[i].Y);
-            const double r1 = std::hypot(e.Points[i].X, e.Points[i].Y);
-            QVERIFY2(std::fabs(r1 - r0) < 1e-12 * r0, text(e.Points));
-        }
-    }
-    COMPARE_EXACT(m[2][2], 1.0);
+    T2DGraphProgesor byZero = engineWith(before);
+    byZero.Rotate(0);
+    COMPARE_BITS(e.Matrix, rotationBy0);
+    COMPARE_BITS(e.Points, byZero.Points);
+    QCOMPARE(e.Points, before);
 }
 
 // Cases where the plain double formula rounds differently; each row shows that it does, so
@@ -491,12 +539,12 @@ void TestTransforms::extendedPrecision()
 
     T2DGraphProgesor a = engineWith({ p });
     a.TransformPoint(0, m);
-    QVERIFY2(a.Points[0] == expected, text(a.Points));
+    COMPARE_BITS(a.Points[0], expected);
 
     T2DGraphProgesor b = engineWith({ p });
     b.Matrix = m;
     b.ApplyMatrix();
-    QVERIFY2(b.Points[0] == expected, text(b.Points));
+    COMPARE_BITS(b.Points[0], expected);
 }
 
 void TestTransforms::summedLeftToRight()
@@ -506,11 +554,11 @@ void TestTransforms::summedLeftToRight()
     const TMatrix3 m { { { 1, 1, 0 }, { 0x1p64, 0x1p64, 0 }, { -0x1p64, -0x1p64, 1 } } };
     T2DGraphProgesor a = engineWith({ { 1, 1 } });
     a.TransformPoint(0, m);
-    QVERIFY2(a.Points[0] == (TRealPoint { 0, 0 }), text(a.Points));
+    COMPARE_BITS(a.Points[0], (TRealPoint { 0, 0 }));
     T2DGraphProgesor b = engineWith({ { 1, 1 } });
     b.Matrix = m;
     b.ApplyMatrix();
-    QVERIFY2(b.Points[0] == (TRealPoint { 0, 0 }), text(b.Points));
+    COMPARE_BITS(b.Points[0], (TRealPoint { 0, 0 }));
 }
 
 // Whatever shortcut the figure's pass takes, each stored result carries the bits of the
@@ -559,13 +607,12 @@ void TestTransforms::sameBitsAsTheFormula()
     T2DGraphProgesor e = engineWith(before);
     e.Matrix = m;
     e.ApplyMatrix();
-    QVERIFY2(sameBits(e.Points, expected), "got " + text(e.Points) + "expected " + text(expected));
+    COMPARE_BITS(e.Points, expected);
 
     T2DGraphProgesor one = engineWith(before);
     for (int32_t i = 0; i < one.Count; ++i)
         one.TransformPoint(i, m);
-    QVERIFY2(
-        sameBits(one.Points, expected), "got " + text(one.Points) + "expected " + text(expected));
+    COMPARE_BITS(one.Points, expected);
 }
 
 void TestTransforms::rotationInExtendedPrecision()
@@ -575,9 +622,9 @@ void TestTransforms::rotationInExtendedPrecision()
     // cos 1.31 is ...c5 when rounded from the extended value; glibc's double cos gives ...c4.
     T2DGraphProgesor e = engineWith({ { 1, 0 } });
     e.Rotate(1.31);
-    COMPARE_EXACT(e.Matrix[0][0], 0x1.0809d6c4005c5p-2);
-    COMPARE_EXACT(e.Matrix[1][1], 0x1.0809d6c4005c5p-2);
-    COMPARE_EXACT(e.Points[0].X, 0x1.0809d6c4005c5p-2);
+    COMPARE_BITS(e.Matrix[0][0], 0x1.0809d6c4005c5p-2);
+    COMPARE_BITS(e.Matrix[1][1], 0x1.0809d6c4005c5p-2);
+    COMPARE_BITS(e.Points[0].X, 0x1.0809d6c4005c5p-2);
 }
 
 void TestTransforms::transformPoint_data()
@@ -603,14 +650,14 @@ void TestTransforms::transformPoint()
     TRealPix expected = before;
     if (inside)
         expected[static_cast<std::size_t>(index)] = { before[index].X * 10, -before[index].Y };
-    QVERIFY2(e.Points == expected, text(e.Points));
-    QVERIFY2(e.Matrix == TMatrix3 {}, text(e.Matrix)); // uses M, leaves Matrix alone
+    COMPARE_BITS(e.Points, expected);
+    COMPARE_BITS(e.Matrix, TMatrix3 {}); // uses M, leaves Matrix alone
 
     if (inside) {
         // One point is all or nothing too.
         const TRealPix now = e.Points;
         QVERIFY_THROWS_EXCEPTION(EOverflow, e.TransformPoint(index, ScaleMatrix(1, 1e308)));
-        QVERIFY(sameBits(e.Points, now));
+        COMPARE_BITS(e.Points, now);
     }
 }
 
