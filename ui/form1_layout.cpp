@@ -239,7 +239,10 @@ void TForm1::createControls()
     N1->addSeparator();
     N3 = N1->addAction(QStringLiteral("Выход"));
     N3->setObjectName(QStringLiteral("N3"));
-    N3->setShortcut(QKeySequence::Quit);
+    // Some key schemes (Windows', also Qt's choice on a platform without a desktop theme) have
+    // no quit key; Ctrl+Q is the one everywhere else.
+    const QKeySequence quit(QKeySequence::Quit);
+    N3->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
