@@ -338,7 +338,7 @@ void TestDesktop::worldPointToolTip()
     ImageView *area = h.form->Image1;
     QHelpEvent help(QEvent::ToolTip, at, area->mapToGlobal(at));
     QCoreApplication::sendEvent(area, &help);
-    QTRY_COMPARE(QToolTip::text(), text);
+    QCOMPARE(QToolTip::text(), text);
     QCOMPARE(h.surface(), before);
     QVERIFY(SameBits(h.form->processor()->Points, h.form->snapshot()));
     QToolTip::hideText();
