@@ -2,18 +2,23 @@
 
 #include "image_view.h"
 #include "number_text.h"
+#include "open_dialog.h"
 #include "point_list_model.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QUrl>
 
 #include <utility>
 
@@ -62,6 +67,7 @@ TForm1::TForm1(QWidget *parent)
 
     m_guard.run([this] { FormCreate(); });
     connectHandlers();
+    connectDesktop();
 }
 
 TForm1::~TForm1() = default;
@@ -79,6 +85,68 @@ void TForm1::connectHandlers()
     connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));
     connect(Button8, &QPushButton::clicked, this, guarded(&TForm1::Button8Click));
     connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Otr));
+}
+
+void TForm1::connectDesktop()
+{
+    // Return (or Enter) in a field presses its panel's button, through the button's own
+    // guarded handler.
+    const std::pair<QLineEdit *, QPushButton *> fieldButtons[] = { { Edit1, Button1 },
+        { Edit2, Button1 }, { Edit3, Button5 }, { Edit4, Button5 }, { Edit9, Button8 } };
+    for (const auto &[field, button] : fieldButtons)
+        connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+
+    connect(N3, &QAction::triggered, this, &QWidget::close);
+    setAcceptDrops(true);
+    Image1->setPixelToolTip([this](QPoint pixel) { return worldPointText(pixel); });
+}
+
+QString TForm1::worldPointText(QPoint pixel) const
+{
+    if (!Processor)
+        return {};
+    const qint64 x = qint64(pixel.x()) - Processor->OriginX;
+    const qint64 y = qint64(Processor->OriginY) - pixel.y();
+    return QStringLiteral("%1; %2").arg(x).arg(y);
+}
+
+void TForm1::openFile(const QString &path)
+{
+    RememberOpenedFile(OpenDialog1, path);
+    m_guard.run([this, &path] { openPath(path); });
+}
+
+namespace {
+
+// The first local file among the dragged URLs; other URLs are no files to open.
+std::optional<QString> droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const std::optional<QString> path = droppedFile(event->mimeData());
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the dragging program is not kept waiting by a
+    // long load or by the error box.
+    QMetaObject::invokeMethod(
+        this, [this, file = *path] { openFile(file); }, Qt::QueuedConnection);
 }
 
 void TForm1::redraw(bool clear)
@@ -153,6 +221,7 @@ std::optional<QString> TForm1::showOpenDialog()
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
+    RememberOpenedFile(OpenDialog1, files.first());
     return files.first();
 }
 

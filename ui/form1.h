@@ -16,6 +16,8 @@ class PointListModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -36,7 +38,7 @@ class QScrollBar;
 //   Button2 «Сброс» -> Button2Click, the reset
 //   CK «Очищать»: whether a redraw after a command or a bar's move starts from a blank surface
 //   ScrollBar1, ScrollBar2: the origin bars -> ScrollBar1Change, ScrollBar2Change
-//   N1 the menu «Файл», N2 its one item «Отрыть» -> N2Click, the open command
+//   N1 the menu «Файл»: N2 «Отрыть» -> N2Click, the open command; N3 «Выход» closes the window
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -60,6 +62,11 @@ public:
     void Button7Click();
     void Button8Click();
     void Otr();
+
+    // Opens path as the open command opens a file chosen in its dialog, a failure ending in the
+    // error box; the dialog then starts in the file's folder. Files from the command line and
+    // files dropped on the window come in here.
+    void openFile(const QString &path);
 
     // Asks for the file to open; nothing when the user cancels. Tests replace it.
     std::function<std::optional<QString>()> AskOpenPath;
@@ -98,7 +105,12 @@ public:
     QComboBox *ComboBox1;
     QMenu *N1;
     QAction *N2;
+    QAction *N3;
     QFileDialog *OpenDialog1;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Places the controls; in form1_layout.cpp.
@@ -107,6 +119,10 @@ private:
     // figure it listed until the rebuild refills it (PointListModel::hold).
     void keepFigureForReset();
     void connectHandlers();
+    // Keys, the quit item, drops and the drawing area's tooltip.
+    void connectDesktop();
+    // «x; y»: the world point, in whole units, that a pixel of the surface shows.
+    QString worldPointText(QPoint pixel) const;
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
     std::optional<QString> showOpenDialog();

@@ -4,10 +4,12 @@
 
 #include "bevel_panel.h"
 #include "image_view.h"
+#include "open_dialog.h"
 #include "point_list_model.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,13 +235,18 @@ void TForm1::createControls()
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(QStringLiteral("Отрыть"));
     N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence::Open);
+    N1->addSeparator();
+    N3 = N1->addAction(QStringLiteral("Выход"));
+    N3->setObjectName(QStringLiteral("N3"));
+    // Some key schemes (Windows', also Qt's choice on a platform without a desktop theme) have
+    // no quit key; Ctrl+Q is the one everywhere else.
+    const QKeySequence quit(QKeySequence::Quit);
+    N3->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setSizeGripEnabled(true);
+    SetUpOpenDialog(OpenDialog1, QCoreApplication::applicationDirPath());
 
     const QList<QWidget *> focusOrder { Button1, Edit1, Edit2, Button5, Edit3, Edit4, Button8,
         Edit9, ComboBox2, CK, Button2, ScrollBar1, ScrollBar2, Button3, ComboBox1 };

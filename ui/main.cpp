@@ -1,7 +1,10 @@
 #include "form1.h"
+#include "qt_translation.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QTimer>
 
 #include <clocale>
 
@@ -11,6 +14,18 @@ int main(int argc, char *argv[])
     // QApplication takes the user's locale from the environment; make sure of it, since the
     // decimal separator comes from the C library's numeric locale.
     std::setlocale(LC_ALL, "");
+    QCoreApplication::setApplicationVersion(QStringLiteral(AFFINE2D_VERSION));
+    InstallQtTranslation(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Аффинные преобразования плоской фигуры из файла точек."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+        QStringLiteral("Файл точек, который открыть при запуске."), QStringLiteral("[FILE]"));
+    parser.process(app);
+
     // The launcher and the icon that the package installs; the desktop shell matches the
     // window to them by this name. Run from the build tree, the theme has no such icon and
     // the window keeps the default one.
@@ -18,5 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("affine2d")));
     TForm1 form;
     form.show();
+    // Once the window is up, so that a long load or a failure box has a window to belong to.
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, file = files.first()] { form.openFile(file); });
     return app.exec();
 }

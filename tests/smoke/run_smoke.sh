@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Starts affine2d on a private Xvfb display, finds its window "Form1", grabs it and checks the
-# start picture. Usage: run_smoke.sh AFFINE2D SMOKE_CHECK OUT.png
+# start picture. Usage: run_smoke.sh AFFINE2D SMOKE_CHECK OUT.png [--figure FILE]
+# With --figure, affine2d is given FILE on its command line and the grab must show a figure.
 # Exits 77 (skipped) only when no X server can be started.
 set -u
 app=$1 check=$2 out=$3
+shift 3
+app_args=() check_args=()
+if [ $# -gt 0 ]; then
+    [ "$1" = --figure ] && [ $# -eq 2 ] || { echo "usage: $0 AFFINE2D SMOKE_CHECK OUT.png [--figure FILE]"; exit 2; }
+    app_args=("$2") check_args=(--figure)
+fi
 
 if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
     echo "SKIP: Xvfb or xwininfo is not installed, no X server to start"; exit 77
@@ -33,7 +40,7 @@ for _ in $(seq 100); do
 done
 xwininfo -root >/dev/null 2>&1 || { echo "SKIP: Xvfb did not answer"; exit 77; }
 
-QT_QPA_PLATFORM=xcb "$app" &
+QT_QPA_PLATFORM=xcb "$app" "${app_args[@]}" &
 app_pid=$!
 
 wid=""
@@ -46,4 +53,4 @@ done
 [ -n "$wid" ] || { echo "FAIL: no window named Form1 appeared"; exit 1; }
 sleep 1 # let the first paint land
 
-QT_QPA_PLATFORM=xcb "$check" "$wid" "$out"
+QT_QPA_PLATFORM=xcb "$check" "$wid" "$out" "${check_args[@]}"

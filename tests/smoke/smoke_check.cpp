@@ -1,6 +1,7 @@
 // Grabs the window given by its X id and checks the start picture of the main window:
 // client size, button-face background, two white axes crossing at (212, 207) of the drawing
-// area. Writes the grab to the PNG path given; with --grab-only it checks nothing.
+// area. Writes the grab to the PNG path given; with --grab-only it checks nothing; with --figure
+// it checks the client size and that a figure is drawn on the drawing area instead.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -26,8 +27,10 @@ void expect(bool ok, const char *what, int a = 0, int b = 0)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "--grab-only") == 0)) {
-        std::fprintf(stderr, "usage: smoke_check WINDOW_ID OUT.png [--grab-only]\n");
+    const bool grabOnly = argc == 4 && std::strcmp(argv[3], "--grab-only") == 0;
+    const bool figure = argc == 4 && std::strcmp(argv[3], "--figure") == 0;
+    if (argc != 3 && !grabOnly && !figure) {
+        std::fprintf(stderr, "usage: smoke_check WINDOW_ID OUT.png [--grab-only | --figure]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -40,7 +43,7 @@ int main(int argc, char *argv[])
     }
     shot.save(QString::fromLocal8Bit(argv[2]));
     std::printf("window %dx%d, saved to %s\n", shot.width(), shot.height(), argv[2]);
-    if (argc == 4)
+    if (grabOnly)
         return 0;
 
     const QRgb white = qRgb(255, 255, 255);
@@ -59,6 +62,18 @@ int main(int argc, char *argv[])
         return 1;
     expect(shot.width() == 670, "client width 670", shot.width());
     expect(shot.height() - top == 458, "client height 458", shot.height() - top);
+
+    if (figure) {
+        // Window-text ink on the drawing area (the origin bar covers its last 8 columns).
+        int ink = 0;
+        for (int y = 0; y < 415; ++y)
+            for (int x = 0; x < 417; ++x)
+                ink += shot.pixel(8 + x, top + 8 + y) == qRgb(0, 0, 0);
+        expect(ink >= 100, "a figure drawn", ink);
+        if (failures == 0)
+            std::printf("smoke check passed: %d figure pixels\n", ink);
+        return failures == 0 ? 0 : 1;
+    }
 
     for (int y = 0; y < 415; ++y)
         expect(shot.pixel(axisX, top + 8 + y) == white, "vertical axis pixel", axisX, y);

@@ -45,6 +45,14 @@ struct FormHarness
         openPath(path);
     }
 
+    // Writes a point file into the harness's folder, for the ways of opening besides the dialog.
+    QString writeFile(const QString &name, const std::string &content)
+    {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << content;
+        return path;
+    }
+
     void openPath(const std::optional<QString> &path)
     {
         nextPath = path;

@@ -111,9 +111,7 @@ void TestForm1::startState()
     QVERIFY(f.minimumSize() == f.maximumSize());
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(f.N1->title(), QStringLiteral("Файл"));
-    QCOMPARE(f.N1->actions().size(), 1);
     QCOMPARE(f.N2->text(), QStringLiteral("Отрыть"));
-    QVERIFY(f.N2->shortcut().isEmpty());
 
     QCOMPARE(f.ScrollBar1->maximum(), 425);
     QCOMPARE(f.ScrollBar1->value(), 212);

@@ -127,8 +127,7 @@ void TestOpenCommand::cutRebuildKeepsListedPoints()
 
 void TestOpenCommand::realDialog()
 {
-    // The window's own dialog: any name accepted, no filter, and the previous path shown on the
-    // next use.
+    // The window's own dialog: any name accepted, and the previous path shown on the next use.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("square.txt"));
     std::ofstream(path.toStdString(), std::ios::binary) << square;
@@ -136,7 +135,6 @@ void TestOpenCommand::realDialog()
     QFileDialog *dialog = form.OpenDialog1;
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
-    QCOMPARE(dialog->nameFilters(), QStringList { QStringLiteral("All Files (*)") });
     QVERIFY(dialog->isSizeGripEnabled());
 
     QString shownName;
