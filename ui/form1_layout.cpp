@@ -154,6 +154,8 @@ void setUpEdit(QLineEdit *edit, const QString &text)
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, edit->parentWidget()->palette().color(QPalette::Button));
     edit->setPalette(pal);
+    // A file dropped on a field opens, as anywhere on the window, instead of typing its URL.
+    edit->setAcceptDrops(false);
 }
 
 } // namespace
@@ -202,6 +204,7 @@ void TForm1::createControls()
             if (auto *view = qobject_cast<QListView *>(list->view()))
                 view->setUniformItemSizes(true);
             list->setEditText(text);
+            list->lineEdit()->setAcceptDrops(false); // a dropped file opens, as on the window
             break;
         }
         case CheckBox: {

@@ -42,6 +42,7 @@ private slots:
     void returnPressesButton();
     void drop_data();
     void drop();
+    void fieldsLeaveDropsToWindow();
     void surfacePixel_data();
     void surfacePixel();
     void worldPointToolTip_data();
@@ -283,6 +284,17 @@ void TestDesktop::drop()
     QCOMPARE(h.errors.size(), boxes);
     if (accepted)
         QCOMPARE(h.form->snapshot().size(), size_t(count));
+}
+
+// A drop on a field would type the file's URL into it; the fields pass drops on to the window.
+void TestDesktop::fieldsLeaveDropsToWindow()
+{
+    FormHarness h;
+    QVERIFY(h.form->acceptDrops());
+    TForm1 &f = *h.form;
+    for (const QLineEdit *field :
+        { f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit9, f.ComboBox2->lineEdit() })
+        QVERIFY2(!field->acceptDrops(), qPrintable(field->objectName()));
 }
 
 void TestDesktop::surfacePixel_data()
