@@ -72,7 +72,7 @@ const TFields &Fields(TPointKind kind, std::int64_t n)
 
 void BM_StrToFloat(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const TFields &fields = Fields(kind, n);
         const char d = kind == TPointKind::Comma ? ',' : '.';
         const char *const text = fields.text.data();
@@ -93,7 +93,7 @@ void BM_StrToFloat(benchmark::State &state, TPointKind kind, std::int64_t n)
 // locale: the C library's locale during the load ("C": "." is the separator).
 void BM_LoadFromFile(benchmark::State &state, TPointKind kind, const char *locale, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto path = PointFile(gOptions, kind, n);
         // The comma file holds the mixed file's numbers, so both must load the same figure.
         const TRealPix &expected
@@ -114,7 +114,7 @@ void BM_LoadFromFile(benchmark::State &state, TPointKind kind, const char *local
 
 void BM_LoadFromChars(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto path = PointFile(gOptions, TPointKind::Mixed, n);
         WarmPageCache(path);
         for (auto _ : state) {
@@ -128,7 +128,7 @@ void BM_LoadFromChars(benchmark::State &state, std::int64_t n)
 
 void BM_ReadAndCountLines(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto path = PointFile(gOptions, TPointKind::Mixed, n);
         WarmPageCache(path);
         for (auto _ : state)
@@ -144,7 +144,7 @@ enum class TTransform { Translate, Scale, Rotate, Reflect };
 // translations and scalings alternate with their inverses.
 void BM_Transform(benchmark::State &state, TTransform which, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         T2DGraphProgesor engine(0);
         engine.AssignPoints(Figure(gOptions, TPointKind::Mixed, n));
         bool odd = false;
@@ -173,7 +173,7 @@ void BM_Transform(benchmark::State &state, TTransform which, std::int64_t n)
 // range check at all, so an overflow would leave infinities behind.
 void BM_PlainLongDouble(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         TRealPix points = Figure(gOptions, TPointKind::Mixed, n);
         const TMatrix3 m = RotationMatrix(1.2);
         const long double xx = m[0][0], yx = m[1][0], wx = m[2][0];
@@ -205,7 +205,7 @@ std::unique_ptr<T2DGraphProgesor> CentredEngine(TPointKind kind, std::int64_t n)
 
 void BM_Project(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto engine = CentredEngine(kind, n);
         for (auto _ : state)
             engine->Project();
@@ -223,7 +223,7 @@ QImage Surface()
 // The whole redraw: clearing, the axes, the projection and the polyline.
 void BM_Draw(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto engine = CentredEngine(kind, n);
         QImage surface = Surface();
         for (auto _ : state)
@@ -238,7 +238,7 @@ void BM_Draw(benchmark::State &state, TPointKind kind, std::int64_t n)
 // easier job.
 void BM_QPainterPolyline(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const auto engine = CentredEngine(kind, n);
         engine->Project();
         QPolygon polygon;

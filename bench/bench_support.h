@@ -56,9 +56,10 @@ inline void PerItem(benchmark::State &state, double items)
         items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// A benchmark whose set-up or check fails is reported as such rather than ending the run.
+// Runs a benchmark's body; when its set-up or check throws, the benchmark is reported as
+// failed with the exception's message (SkipWithError) rather than ending the run.
 template <typename Body>
-void Guarded(benchmark::State &state, Body &&body)
+void RunOrReportError(benchmark::State &state, Body &&body)
 {
     try {
         body();

@@ -70,7 +70,7 @@ TWindow &Window(TPointKind kind, std::int64_t n)
 
 void BM_RowText(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         TWindow &w = Window(TPointKind::Mixed, n);
         const PointListModel *model = w.form->pointListModel();
         // Rows spread over the whole list, the way a scrolled popup asks for them.
@@ -89,7 +89,7 @@ void BM_RowText(benchmark::State &state, std::int64_t n)
 // The point list's part of the rebuild, as the rebuild does it.
 void BM_Refill(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         TWindow &w = Window(TPointKind::Mixed, n);
         TForm1 &form = *w.form;
         for (auto _ : state) {
@@ -105,7 +105,7 @@ void BM_Refill(benchmark::State &state, std::int64_t n)
 
 void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         TWindow &w = Window(kind, n);
         for (auto _ : state)
             w.form->FormCreate();
@@ -117,7 +117,7 @@ void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
 
 void BM_OpenCommand(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         TWindow &w = Window(TPointKind::Mixed, n);
         const auto path = PointFile(gOptions, TPointKind::Mixed, n);
         for (auto _ : state)

@@ -1,5 +1,11 @@
 #pragma once
 
+// The engine's figure and its operations. Where each member is defined:
+//   graph_processor.cpp  AssignPoints, Project, the T2DGraphProgesor constructor, Draw
+//   point_file.cpp       LoadFromFile (its line reading: point_reader.cpp, point_read_threads.cpp)
+//   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix, Apply
+// and DrawSegment and DrawPolyline, which Draw calls, are raster.cpp's (raster.h).
+
 #include "matrix.h"
 
 #include <cstdint>
@@ -32,8 +38,13 @@ static_assert(sizeof(TScreenPoint) == 8);
 using TScreenPix = std::vector<TScreenPoint>;
 
 // The figure, where its world origin sits on the surface, and its last projection.
-// Invariant whenever a projection, a transform or a drawing runs:
-// Count == Points.size() == ScreenPoints.size().
+//
+// Callers keep Count == Points.size() == ScreenPoints.size(): the constructor, AssignPoints and
+// LoadFromFile set the three together, and whoever sets the members directly must too. Where it
+// is broken nothing reads or writes out of bounds, but the figure is cut short: Project,
+// ApplyMatrix and TransformPoint act only on the indices below the smallest of Count (0 when
+// negative) and the sizes of the arrays they use, and Draw draws every screen point, including
+// any that Project left as they were.
 class TCustomGraphProgesor
 {
 public:

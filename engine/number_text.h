@@ -19,11 +19,14 @@ constexpr char OtherSeparator(char d)
 std::string NormalizeDecimal(std::string_view text);
 std::string NormalizeDecimal(std::string_view text, char d);
 
-// The float conversion: [spaces][+|-]digits[D digits][(E|e)[+|-]digits][spaces], only the
-// space character counting as a space; either side of D may lack digits but not both, and a
-// lone D is 0. The value is formed in extended precision (x86-64 long double) and rounded to a
-// double when stored. Throws EFloatConvertError(text) for text outside the grammar and
-// EOverflow for a well-formed number beyond the double range.
+// The float conversion: [spaces][+|-]digits[D[digits]][(E|e)[+|-][digits]][spaces], or the
+// same with D and no digits before it, only the space character counting as a space. Either
+// side of D may lack digits, and so may both: a lone D, signed or not, reads as 0 ("." and
+// "+." as 0, "-." as -0, ".E5" as 0); without D there must be a digit. An exponent without
+// digits counts as 0; one of 5000 or more is outside the grammar. The value is formed in
+// extended precision (x86-64 long double) and rounded to a double when stored. Throws
+// EFloatConvertError(text) for text outside the grammar and EOverflow for a well-formed number
+// beyond the double range, from DBL_MAX + half an ulp up, where the store would give infinity.
 double StrToFloat(std::string_view text);
 double StrToFloat(std::string_view text, char d);
 

@@ -4,16 +4,16 @@
 #include "file_bytes.h"
 #include "memory_budget.h"
 #include "number_text.h"
-#include "parallel_runs.h"
+#include "point_read_threads.h"
+#include "point_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include <sys/mman.h>
+// The point file's rules as the user sees them: the header, a point line, and the load. The
+// fast reading of the lines is point_reader.cpp's, and point_read_threads.cpp's on several
+// threads.
 
 namespace {
 
@@ -22,24 +22,12 @@ namespace {
 constexpr std::uint64_t kBytesPerPoint
     = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint);
 
-// A number text longer than this, the spaces around it aside, stops the load. It is far
-// beyond any meaningful number, and it bounds what one field can cost: a failed conversion
-// copies its text into the error, and a field holding CR bytes or the other separator is
-// rewritten before it is converted.
-constexpr std::size_t kMaxNumberText = std::size_t(1) << 20;
-
-// Thrown by the reader's own checks; only the load's catch sees it.
-struct TMalformedLine final : std::exception
-{
-    const char *what() const noexcept override { return "malformed point line"; }
-};
-
-// The header's text, byte by byte; a line read from the file drops its CR bytes wherever
-// they stand, so the reader of the file's own header passes over them.
-class TCountText
+// The characters of the header's count, one at a time; a line read from the file drops its CR
+// bytes wherever they stand, so the reader of the file's own header passes over them.
+class THeaderChars
 {
 public:
-    TCountText(std::string_view text, bool skipCR)
+    THeaderChars(std::string_view text, bool skipCR)
         : Text(text)
         , SkipCR(skipCR)
     { }
@@ -77,17 +65,19 @@ int HexDigit(char c)
     return -1;
 }
 
-std::string_view CountText(std::string_view line)
+// The part of the header line that holds the count: after its first "=", or all of it.
+std::string_view HeaderCountText(std::string_view line)
 {
     const std::size_t eq = line.find('=');
     return eq == std::string_view::npos ? line : line.substr(eq + 1);
 }
 
-// The header conversion without an exception, so that a header of any length costs nothing
-// when it is not a number.
-std::optional<int32_t> CountValue(std::string_view line, bool skipCR)
+// The count the header line holds, nothing when it holds none; ParseCount without the
+// exception, so that a header of any length costs nothing when it is not a number. skipCR
+// passes over CR bytes, as the file's own header line is read.
+std::optional<int32_t> HeaderCount(std::string_view line, bool skipCR)
 {
-    TCountText t(CountText(line), skipCR);
+    THeaderChars t(HeaderCountText(line), skipCR);
     while (!t.AtEnd() && t.Peek() == ' ')
         t.Take();
     if (t.AtEnd())
@@ -147,229 +137,13 @@ std::optional<int32_t> CountValue(std::string_view line, bool skipCR)
     return static_cast<int32_t>(signedValue);
 }
 
-// The file's lines, each without its LF; past the end of the bytes, empty lines.
-class TLines
-{
-public:
-    explicit TLines(std::string_view bytes)
-        : At(bytes.data())
-        , End(bytes.data() + bytes.size())
-    { }
-
-    std::string_view Next()
-    {
-        if (At == End)
-            return { End, 0 };
-        const auto *lf = static_cast<const char *>(std::memchr(At, '\n', End - At));
-        const char *const lineEnd = lf ? lf : End;
-        const std::string_view line(At, static_cast<std::size_t>(lineEnd - At));
-        At = lf ? lf + 1 : End;
-        return line;
-    }
-
-    // The bytes not read yet.
-    std::string_view Rest() const { return { At, static_cast<std::size_t>(End - At) }; }
-
-private:
-    const char *At;
-    const char *End;
-};
-
-// Whether a byte value occurs in a range, for ranges that move forward through the file. The
-// search runs ahead a window at a time, so a byte that most files never hold (CR, the other
-// separator) costs one search per window instead of one per line, and the search never runs
-// more than a window past the line being read.
-class TByteAhead
-{
-public:
-    TByteAhead(std::string_view bytes, char c)
-        : Clear(bytes.data())
-        , End(bytes.data() + bytes.size())
-        , C(c)
-    { }
-
-    // from must not be below the from of an earlier call.
-    bool In(const char *from, const char *to)
-    {
-        if (Next && Next < from) {
-            Next = nullptr;
-            Clear = from;
-        }
-        while (!Next && Clear < to) {
-            const char *const start = std::max(Clear, from);
-            const auto length
-                = static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWindow, End - start));
-            Next = static_cast<const char *>(std::memchr(start, C, length));
-            Clear = start + length;
-        }
-        return Next && Next < to;
-    }
-
-private:
-    static constexpr std::ptrdiff_t kWindow = 64 * 1024;
-    const char *Next = nullptr; // the first occurrence at or after the last from, once found
-    const char *Clear; // without Next: none from the last from up to here
-    const char *End;
-    char C;
-};
-
-// The point lines of one file under one decimal separator.
-class TPointReader
-{
-public:
-    TPointReader(std::string_view bytes, char d)
-        : D(d)
-        , CRs(bytes, '\r')
-        , Others(bytes, OtherSeparator(d))
-    { }
-
-    TRealPoint Read(std::string_view line)
-    {
-        const std::size_t semicolon = line.find(';');
-        if (semicolon == std::string_view::npos)
-            throw TMalformedLine(); // X would be empty
-        const bool hasCR = CRs.In(line.data(), line.data() + line.size());
-        TRealPoint point;
-        point.X = Value(line.substr(0, semicolon), hasCR);
-        point.Y = Value(line.substr(semicolon + 1), hasCR);
-        return point;
-    }
-
-private:
-    // X or Y: the spaces around it set aside (the conversion accepts them, so only the number
-    // counts towards the limit), CR bytes dropped, and the other separator replaced by D, as
-    // NormalizeDecimal does. The common field needs neither and is converted where it lies; a
-    // field that does is rewritten into Buffer, reused from line to line and kept small by the
-    // limit, so that no line costs an allocation.
-    double Value(std::string_view raw, bool hasCR)
-    {
-        const auto blank = [hasCR](char c) { return c == ' ' || (hasCR && c == '\r'); };
-        std::size_t begin = 0;
-        std::size_t end = raw.size();
-        while (begin < end && blank(raw[begin]))
-            ++begin;
-        while (end > begin && blank(raw[end - 1]))
-            --end;
-        const std::string_view text = raw.substr(begin, end - begin);
-        const bool cr = hasCR && text.find('\r') != std::string_view::npos;
-        const bool other = Others.In(text.data(), text.data() + text.size());
-        if (!cr && !other) {
-            if (text.size() > kMaxNumberText)
-                throw TMalformedLine();
-            return StrToFloat(text, D);
-        }
-        const char replaced = OtherSeparator(D);
-        Buffer.resize(std::min(text.size(), kMaxNumberText));
-        char *out = Buffer.data();
-        const char *const full = out + Buffer.size();
-        for (const char c : text) {
-            if (c == '\r')
-                continue;
-            if (out == full)
-                throw TMalformedLine();
-            *out++ = c == replaced ? D : c;
-        }
-        Buffer.resize(static_cast<std::size_t>(out - Buffer.data()));
-        return StrToFloat(Buffer, D);
-    }
-
-    const char D;
-    TByteAhead CRs;
-    TByteAhead Others;
-    std::string Buffer;
-};
-
-// Reading in parallel: a figure this large is split into runs of whole lines, one a thread.
-constexpr std::size_t kParallelFrom = 1 << 16;
-// Beyond this many bytes a line on average, the file is mostly not the figure.
-constexpr std::size_t kMaxBytesPerLine = 128;
-
-// The point lines of body read by several threads, into points already sized to count: the
-// same figure as the serial reading, since each line is read alone and the first line that
-// fails, in file order, ends the figure there (the points after it return to (0, 0)). False,
-// with points unchanged, when the work could not be shared out.
-bool ReadInParallel(
-    std::string_view body, std::size_t count, char d, const TFileBytes &file, TRealPix &points)
-{
-    // The threads share out the whole body, so they would read past line N + 1 when the file
-    // holds much more than the figure; the serial reading stops there.
-    if (body.size() / kMaxBytesPerLine > count)
-        return false;
-    const unsigned runs = static_cast<unsigned>(
-        std::min<std::size_t>({ UsableCpus(), kMaxThreads, count / (kParallelFrom / 4) }));
-    if (runs < 2)
-        return false;
-
-    // Runs of about equal size, each starting at a line's start.
-    const char *const begin = body.data();
-    const char *const end = begin + body.size();
-    std::vector<const char *> starts(runs + 1, end);
-    starts[0] = begin;
-    for (unsigned k = 1; k < runs; ++k) {
-        const char *at = std::max(begin + body.size() / runs * k, starts[k - 1]);
-        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', end - at));
-        starts[k] = lf ? lf + 1 : end;
-    }
-
-    // Each run's first line index, from the line feeds before it; a last line without one
-    // still counts.
-    std::vector<std::size_t> first(runs + 1, 0);
-    if (!RunEach(runs, [&](unsigned k) {
-            const TFileBytes::TThreadWatch watch(file);
-            first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
-        }))
-        return false;
-    for (unsigned k = 0; k < runs; ++k)
-        first[k + 1] += first[k];
-    const std::size_t lines = first[runs] + (begin != end && end[-1] != '\n');
-
-    // The index of the first line that fails in each run; count when none does.
-    std::vector<std::size_t> failed(runs, count);
-    const bool read = RunEach(runs, [&](unsigned k) {
-        const TFileBytes::TThreadWatch watch(file);
-        std::size_t index = first[k];
-        try {
-            TPointReader reader(body, d);
-            TLines run(
-                std::string_view(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k])));
-            for (; index < count && !run.Rest().empty(); ++index) {
-                const std::string_view line = run.Next();
-                const TRealPoint point = reader.Read(line);
-                if (file.ZeroedUpTo(line.data() + line.size())) {
-                    failed[k] = index; // the line ran into bytes the file no longer has
-                    return;
-                }
-                points[index] = point;
-            }
-        } catch (...) {
-            failed[k] = index;
-        }
-    });
-    if (!read)
-        return false;
-    // Past the file's last line the serial reading meets empty lines, which fail.
-    const std::size_t stop = std::min(*std::min_element(failed.begin(), failed.end()), lines);
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(std::min(stop, count)), points.end(),
-        TRealPoint {});
-    return true;
-}
-
-void AdviseHugePages(const void *data, std::size_t bytes)
-{
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 } // namespace
 
 int32_t ParseCount(std::string_view line)
 {
-    const std::optional<int32_t> value = CountValue(line, false);
+    const std::optional<int32_t> value = HeaderCount(line, false);
     if (!value)
-        throw EIntConvertError(CountText(line));
+        throw EIntConvertError(HeaderCountText(line));
     return *value;
 }
 
@@ -401,44 +175,25 @@ void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
         const TFileBytes file(path);
         if (!file.IsOpen())
             return;
-        const char d = DecimalSeparator();
         TLines lines(file.Bytes());
 
         const std::string_view header = lines.Next();
-        const std::optional<int32_t> n = CountValue(header, true);
+        const std::optional<int32_t> n = HeaderCount(header, true);
         if (!n || *n < 0 || file.ZeroedUpTo(header.data() + header.size()))
             return;
         const auto count = static_cast<std::size_t>(*n);
         if (count * kBytesPerPoint > AvailableMemory())
             return;
-        // Every allocation of the load happens here, so a refusal leaves the set empty.
+        // Every allocation of the figure happens here, so a refusal leaves the set empty.
         Points.reserve(count);
         AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
         ScreenPoints.reserve(count);
         AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
         ScreenPoints.resize(count);
-
-        if (count >= kParallelFrom) {
-            Points.resize(count);
-            if (ReadInParallel(lines.Rest(), count, d, file, Points)) {
-                Count = *n;
-                return;
-            }
-            Points.clear();
-        }
-        TPointReader reader(file.Bytes(), d);
-        try {
-            while (Points.size() < count) {
-                const std::string_view line = lines.Next();
-                const TRealPoint point = reader.Read(line);
-                if (file.ZeroedUpTo(line.data() + line.size()))
-                    break; // the line ran into bytes the file no longer has
-                Points.push_back(point);
-            }
-        } catch (const std::exception &) {
-            // The load stops at this line; the points before it stay, the rest are (0, 0).
-        }
         Points.resize(count);
+
+        // The lines up to the first that fails are read; the points after it are (0, 0).
+        ReadFigure(lines.Rest(), file, DecimalSeparator(), Points);
         Count = *n;
     } catch (const std::exception &) {
         empty();

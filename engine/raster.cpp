@@ -196,9 +196,6 @@ void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 
 namespace {
 
-// From this many points on, the polyline is drawn by several threads.
-constexpr std::size_t kPartsFrom = 1 << 16;
-
 // Segments first .. last - 1, segment i running from point i to point i + 1.
 template <typename Pixel>
 void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
@@ -211,12 +208,13 @@ void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
 // holds exactly the pixels of the serial drawing. False, with the image untouched, when the
-// copies cannot be had or a thread cannot be started.
+// polyline is too short to share out (ThreadsFor), the copies cannot be had or a thread cannot
+// be started.
 bool drawInParts(
     const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count, uint32_t colour)
 {
-    const auto parts = static_cast<unsigned>(
-        std::min<std::size_t>({ UsableCpus(), kMaxThreads, count / kPartsFrom + 1 }));
+    // Each part costs a private canvas and its merge, so it takes whole kParallelFrom points.
+    const unsigned parts = ThreadsFor(count, kParallelFrom);
     if (parts < 2)
         return false;
     const auto area = static_cast<std::size_t>(c.width * c.height);
@@ -256,6 +254,6 @@ void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, 
     if (count < 2 || !canvasOf(image, c))
         return;
     const uint32_t colour = opaque(rgb);
-    if (count < kPartsFrom || !drawInParts(c, points, count, colour))
+    if (!drawInParts(c, points, count, colour))
         walkSegments(c, points, 0, count - 1, colour);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "graph_processor.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // A broken property stops the run with what broke, so that libFuzzer keeps the input as a
@@ -33,4 +36,12 @@ inline std::string Shown(const std::string &text)
         }
     }
     return out + "\"";
+}
+
+// Two figures equal to the bit: -0 differs from 0, and a NaN equals only the same NaN. (The
+// test suites' SameBits, tests/test_support.h, needs QtTest, which the fuzzers do not link.)
+inline bool SameBits(const TRealPix &a, const TRealPix &b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
 }

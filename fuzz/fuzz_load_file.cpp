@@ -10,12 +10,10 @@
 #include "reference_file.h"
 #include "reference_number.h"
 
-#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -33,12 +31,6 @@ std::string Describe(const TRealPix &points)
         s += buf;
     }
     return s;
-}
-
-bool SameBits(const TRealPix &a, const TRealPix &b)
-{
-    return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
 }
 
 void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_view bytes)

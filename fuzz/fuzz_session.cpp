@@ -12,10 +12,10 @@
 //   K toggle clearing         M switch the decimal separator
 // Without a NUL the whole input is the file and a fixed session runs on it.
 
+#include "canary_framed_surface.h"
 #include "errors.h"
 #include "fuzz_check.h"
 #include "graph_processor.h"
-#include "guarded_surface.h"
 #include "memory_budget_internal.h"
 #include "memory_file.h"
 #include "number_text.h"
@@ -42,12 +42,6 @@ constexpr std::string_view kDefaultSession = "L\nD\nT20\t20\nS20\t20\nO1.2\nF2\n
                                              "d\nC\nR\n";
 
 using memory_budget_internal::Split;
-
-bool SameBits(const TRealPix &a, const TRealPix &b)
-{
-    return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
-}
 
 std::string Point(const TRealPoint &p)
 {
@@ -147,15 +141,16 @@ private:
         FuzzFail(what, "command " + Shown(Command) + ": " + detail);
     }
 
-    // A parameter field as the window reads it.
+    // A parameter field as the window reads it; a rejected one must carry its text as the
+    // reference normalises it.
     double Field(std::string_view text)
     {
-        const std::string normalised = NormalizeDecimal(text);
         try {
             return FieldToFloat(text);
         } catch (const EFloatConvertError &e) {
             // what() is a C string: a NUL in the text ends the message there.
-            const std::string message = "'" + normalised + "' is not a valid floating point value";
+            const std::string message = "'" + RefNormalize(text, Comma ? ',' : '.')
+                + "' is not a valid floating point value";
             if (std::string(e.what()) != message.c_str())
                 Fail("a wrong conversion message", Shown(e.what()));
             throw;
@@ -165,8 +160,8 @@ private:
     void Rebuild()
     {
         P.AssignPoints(Snapshot);
-        P.OriginX = TGuardedSurface::kWidth / 2;
-        P.OriginY = TGuardedSurface::kHeight / 2;
+        P.OriginX = TCanaryFramedSurface::kWidth / 2;
+        P.OriginY = TCanaryFramedSurface::kHeight / 2;
         Draw(true);
     }
 
@@ -209,13 +204,13 @@ private:
         try {
             P.Draw(Surface.Image(), clear);
         } catch (const EInvalidOp &) {
-            if (!Surface.Intact())
+            if (!Surface.CanariesIntact())
                 Fail("a pixel was written outside the image", "");
             if (!bad)
                 Fail("a projection error without a coordinate too large to round", "");
             throw;
         }
-        if (!Surface.Intact())
+        if (!Surface.CanariesIntact())
             Fail("a pixel was written outside the image", "");
         if (bad)
             Fail("no projection error for a coordinate too large to round", Point(P.Points[*bad]));
@@ -246,7 +241,7 @@ private:
     TMemoryFile &Memory;
     T2DGraphProgesor P;
     TRealPix Snapshot;
-    TGuardedSurface Surface;
+    TCanaryFramedSurface Surface;
     bool Clear = true;
     bool Comma = false;
     std::string Command;

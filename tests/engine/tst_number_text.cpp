@@ -1,3 +1,4 @@
+#include "../test_support.h"
 #include "errors.h"
 #include "number_text.h"
 #include "number_text_internal.h"
@@ -67,23 +68,11 @@ std::string SwapSeparators(std::string text)
     return text;
 }
 
-// Sets the C library's locale for one test and puts "C" back afterwards.
-class LocaleScope
+// The locale a path runs under; the ones that pass D themselves run under "C".
+const char *LocaleOf(Path path)
 {
-public:
-    explicit LocaleScope(Path path)
-    {
-        if (path == Path::LocaleRu)
-            ok = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
-        else if (path == Path::LocaleC)
-            ok = std::setlocale(LC_ALL, "C") != nullptr;
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, "C"); }
-    LocaleScope(const LocaleScope &) = delete;
-    LocaleScope &operator=(const LocaleScope &) = delete;
-
-    bool ok = true;
-};
+    return path == Path::LocaleRu ? "ru_RU.UTF-8" : "C";
+}
 
 struct Reading
 {
@@ -114,11 +103,6 @@ Reading Read(Path path, std::string_view text)
     return {};
 }
 
-bool Same(double a, double b)
-{
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
 std::string Show(double v)
 {
     char buf[64];
@@ -140,19 +124,21 @@ std::string Show(const Reading &r)
 }
 
 // The oracle: the C library's own extended-precision reader in the C locale, then the store
-// to a double, which overflows from DBL_MAX plus half an ulp up.
+// to a double; an overflow is what that store makes infinite (from DBL_MAX plus half an ulp
+// up), decided the way the fuzz oracle decides it.
 Reading Expected(const std::string &text)
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     const long double v = strtold_l(text.c_str(), nullptr, c);
-    if (std::fabs(v) >= 0x1.fffffffffffffcp1023L)
+    const double stored = static_cast<double>(v);
+    if (std::isinf(stored))
         return { Outcome::Overflow, 0, "Floating point overflow" };
-    return { Outcome::Value, static_cast<double>(v), {} };
+    return { Outcome::Value, stored, {} };
 }
 
 bool Agree(const Reading &a, const Reading &b)
 {
-    return a.outcome == b.outcome && (a.outcome != Outcome::Value || Same(a.value, b.value));
+    return a.outcome == b.outcome && (a.outcome != Outcome::Value || SameBits(a.value, b.value));
 }
 
 std::string Repeat(char c, std::size_t n)
@@ -165,6 +151,39 @@ std::string Repeat(char c, std::size_t n)
 // double is 1; the least excess above the text must tip both roundings up.
 const std::string kExtendedTie
     = "1.0000000000000001110765125711399292640635394491255283355712890625";
+
+// Exact decimal texts about the overflow edge, DBL_MAX + half an ulp = (2^54 - 1) 2^970, where
+// the extended values step by 2^960; computed with Python's integers.
+// The edge itself, which the store to a double rounds to 2^1024 (the tie goes to even).
+const std::string kHalfUlpPastMax
+    = "17976931348623158079372897140530341507993413271003782693617377898044496829276475094664901797"
+      "75872070963302864166928879109465555478519404026306574886715058206819089020007083836762738548"
+      "45817711531764475730270069855571366959622842914819860834936475292719074168444365510704342711"
+      "559699508093042880177904174497792";
+// The extended value just below the edge, 2^960 less: stored as DBL_MAX.
+const std::string kExtendedBelowEdge
+    = "17976931348623158078398365739390341599958075032216263862529755212284996076589684448943606928"
+      "68207809938646713508108776517212506316205317344471983188063027266353309147043957302567425771"
+      "45861238501893686074780016207218567366143624535946175237011080417773327804828896545091514972"
+      "756595230545961051587912260386816";
+// Halfway between the two, 2^959 below the edge: extended rounding ties to the edge (even).
+const std::string kHalfwayBelowEdge
+    = "17976931348623158078885631439960341553975744151610023278073566555164746452933079771804254363"
+      "22039940450974788837518827813339030897362360685389279037389042736586199083525520569665082159"
+      "95839475016829080902525043031394967162883233725383018035973777855246200986636631027897928842"
+      "158147369319501965882908217442304";
+// One less than the halfway point: extended rounding goes down, to the value below the edge.
+const std::string kJustBelowHalfway
+    = "17976931348623158078885631439960341553975744151610023278073566555164746452933079771804254363"
+      "22039940450974788837518827813339030897362360685389279037389042736586199083525520569665082159"
+      "95839475016829080902525043031394967162883233725383018035973777855246200986636631027897928842"
+      "158147369319501965882908217442303";
+
+// An integer text as d.ddd...E(digits - 1), the same exact value written with a separator.
+std::string Scientific(const std::string &digits)
+{
+    return digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(digits.size() - 1);
+}
 
 } // namespace
 
@@ -197,7 +216,7 @@ void TestNumberText::decimalSeparator()
 {
     QCOMPARE(DecimalSeparator(), '.');
     {
-        LocaleScope ru(Path::LocaleRu);
+        LocaleScope ru(LocaleOf(Path::LocaleRu));
         if (!ru.ok)
             QFAIL("ru_RU.UTF-8 is not available");
         QCOMPARE(DecimalSeparator(), ',');
@@ -280,6 +299,20 @@ void TestNumberText::strToFloat_data()
         { "exponent 4999", "1E4999", O, 0 },
         { "exponent 0500 read whole", "1E0500", O, 0 },
         { "exponent leading zeros", "1E00000000000000000499", O, 0 },
+        // The overflow edge to the bit: the text at DBL_MAX + half an ulp overflows, the text
+        // that is the next extended value below it does not.
+        { "exactly DBL_MAX + half an ulp", kHalfUlpPastMax, O, 0 },
+        { "exactly DBL_MAX + half an ulp, negative", "-" + kHalfUlpPastMax, O, 0 },
+        { "exactly DBL_MAX + half an ulp, scientific", Scientific(kHalfUlpPastMax), O, 0 },
+        { "the extended value below the edge", kExtendedBelowEdge, V,
+            std::numeric_limits<double>::max() },
+        { "the extended value below the edge, scientific", Scientific(kExtendedBelowEdge), V,
+            std::numeric_limits<double>::max() },
+        { "halfway below the edge rounds up to it", kHalfwayBelowEdge, O, 0 },
+        { "just below halfway rounds down", kJustBelowHalfway, V,
+            std::numeric_limits<double>::max() },
+        { "just below halfway, negative", "-" + kJustBelowHalfway, V,
+            -std::numeric_limits<double>::max() },
         { "exponent 5000", "1E5000", I, 0 },
         { "exponent -5000", "1E-5000", I, 0 },
         { "exponent 49999", "1E49999", I, 0 },
@@ -357,7 +390,7 @@ void TestNumberText::strToFloat()
     QFETCH(int, outcome);
     QFETCH(double, value);
 
-    LocaleScope scope { Path(path) };
+    LocaleScope scope(LocaleOf(Path(path)));
     if (!scope.ok)
         QFAIL("ru_RU.UTF-8 is not available");
 
@@ -421,7 +454,7 @@ void TestNumberText::normalizeDecimal()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
 
-    LocaleScope scope { Path(path) };
+    LocaleScope scope(LocaleOf(Path(path)));
     if (!scope.ok)
         QFAIL("ru_RU.UTF-8 is not available");
 
@@ -499,7 +532,7 @@ void TestNumberText::floatToStr()
     QFETCH(double, value);
     QFETCH(QByteArray, expected);
 
-    LocaleScope scope { Path(path) };
+    LocaleScope scope(LocaleOf(Path(path)));
     if (!scope.ok)
         QFAIL("ru_RU.UTF-8 is not available");
 
@@ -632,7 +665,7 @@ void TestNumberText::roundTrip()
         // halfway between two doubles.
         double direct = 0;
         std::from_chars(text.data(), text.data() + text.size(), direct);
-        if (!Same(direct, got.value)) {
+        if (!SameBits(direct, got.value)) {
             ++differsFromDirect;
             static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
             const long double extended = strtold_l(text.c_str(), nullptr, c);

@@ -1,9 +1,11 @@
 #include "../file_hooks.h"
+#include "../test_support.h"
 #include "errors.h"
 #include "file_bytes.h"
 #include "graph_processor.h"
 #include "memory_budget.h"
 #include "point_file.h"
+#include "point_reader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +30,6 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TRealPix)
-Q_DECLARE_METATYPE(TRealPoint)
 
 namespace {
 
@@ -85,16 +86,6 @@ T2DGraphProgesor Stale()
     return p;
 }
 
-class TLocale
-{
-public:
-    explicit TLocale(const char *name)
-        : Ok(std::setlocale(LC_ALL, name) != nullptr)
-    { }
-    ~TLocale() { std::setlocale(LC_ALL, "C"); }
-    const bool Ok;
-};
-
 void WriteFile(const fs::path &path, const QByteArray &bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
@@ -116,6 +107,9 @@ private slots:
 
     void load_data();
     void load();
+    void loadWritten_data();
+    void loadWritten();
+    void budgetCountsTheWindowsCopy();
     void largeFiles_data();
     void largeFiles();
     void longLines_data();
@@ -184,6 +178,11 @@ void TestPointFile::parseCount_data()
     bad("above int32", "2147483648", "2147483648");
     bad("below int32", "-2147483649", "-2147483649");
     bad("far above int32", "99999999999999999999999", "99999999999999999999999");
+    // Read in 64 bits these would wrap to small counts: 2^32 + 3, 2^64, 2^64 + 5.
+    bad("2^32 + 3", "4294967299", "4294967299");
+    bad("2^64", "18446744073709551616", "18446744073709551616");
+    bad("2^64 + 5", "N=18446744073709551621", "18446744073709551621");
+    bad("-(2^64 + 5)", "-18446744073709551621", "-18446744073709551621");
     bad("nine hex digits", "$100000000", "$100000000");
     bad("lone $", "$", "$");
     bad("lone 0x", "0x", "0x");
@@ -318,12 +317,117 @@ void TestPointFile::load()
     QFETCH(QByteArray, locale);
     QFETCH(TRealPix, expected);
 
-    const TLocale inEffect(locale.constData());
-    if (!inEffect.Ok)
+    const LocaleScope inEffect(locale.constData());
+    if (!inEffect.ok)
         QFAIL("locale not available");
     T2DGraphProgesor p = Stale();
     p.LoadFromFile(kFixtures / file.toStdString());
     QCOMPARE(Describe(p), Expected(expected));
+}
+
+// Files the test writes itself: counts that a reading in 64 bits would wrap to small ones, and
+// the number text limit (kMaxNumberText) at its exact edge, on the path that converts a field
+// where it lies and on the one that rewrites it first (other separator, CR bytes).
+void TestPointFile::loadWritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<TRealPix>("expected");
+
+    const QByteArray five = "1;1\n2;2\n3;3\n4;4\n5;5\n";
+    for (const char *locale : { "C", "ru_RU.UTF-8" }) {
+        QTest::addRow("count 2^32 + 3, %s", locale)
+            << "N=4294967299\n" + five << QByteArray(locale) << TRealPix {};
+        QTest::addRow("count 2^64 + 5, %s", locale)
+            << "N=18446744073709551621\n" + five << QByteArray(locale) << TRealPix {};
+        QTest::addRow("count $100000005 (2^32 + 5), %s", locale)
+            << "N=$100000005\n" + five << QByteArray(locale) << TRealPix {};
+    }
+
+    constexpr std::size_t kLimit = kMaxNumberText;
+    static_assert(kLimit == kMiB, "1 MiB");
+    const TRealPix loads { { 5, 5 }, { 1, 2 }, { 6, 6 } };
+    const TRealPix stops { { 5, 5 }, {}, {} };
+    // "1", a separator, then zeros: length number bytes that read as 1; CR bytes, when asked
+    // for, stand after the separator and do not count.
+    const auto one = [](char separator, std::size_t length, std::size_t crs = 0) {
+        return "1" + QByteArray(1, separator) + QByteArray(qsizetype(crs), '\r')
+            + QByteArray(qsizetype(length - 2), '0');
+    };
+    const auto file = [](const QByteArray &x, const QByteArray &y) {
+        return "N=3\n5;5\n" + x + ";" + y + "\n6;6\n";
+    };
+    for (const char *locale : { "C", "ru_RU.UTF-8" }) {
+        const char d = std::strcmp(locale, "C") == 0 ? '.' : ',';
+        const char other = d == '.' ? ',' : '.';
+        const auto row = [&](const char *name, const QByteArray &content,
+                             const TRealPix &expected) {
+            QTest::addRow("%s, %s", name, locale) << content << QByteArray(locale) << expected;
+        };
+        // Converted where it lies.
+        row("plain X at the limit loads", file(one(d, kLimit), "2"), loads);
+        row("plain X one over the limit stops", file(one(d, kLimit + 1), "2"), stops);
+        row("plain Y at the limit loads", file("1", one(d, kLimit)),
+            { { 5, 5 }, { 1, 1 }, { 6, 6 } });
+        row("plain Y one over the limit stops", file("1", one(d, kLimit + 1)), stops);
+        row("plain X at the limit between CR bytes loads",
+            file("\r" + one(d, kLimit) + "\r", "2\r"), loads);
+        row("plain X at the limit between spaces loads", file("   " + one(d, kLimit) + "   ", "2"),
+            loads);
+        // Rewritten first: the limit counts the number's bytes, the CR bytes dropped.
+        row("X with the other separator at the limit loads", file(one(other, kLimit), "2"), loads);
+        row("X with the other separator one over the limit stops",
+            file(one(other, kLimit + 1), "2"), stops);
+        row("Y with the other separator one over the limit stops",
+            file("1", one(other, kLimit + 1)), stops);
+        row("X with CR bytes at the limit loads", file(one(d, kLimit, 2), "2"), loads);
+        row("X with CR bytes one over the limit stops", file(one(d, kLimit + 1, 2), "2"), stops);
+        row("X with MiBs of CR bytes at the limit loads", file(one(d, kLimit, 3 * kLimit), "2"),
+            loads);
+        row("X with both at the limit loads", file(one(other, kLimit, 1), "2"), loads);
+        row("X with both one over the limit stops", file(one(other, kLimit + 1, 1), "2"), stops);
+        row("X with the other separator far over the limit stops",
+            file(one(other, 3 * kLimit), "2"), stops);
+        row("X with CR bytes far over the limit stops", file(one(d, 3 * kLimit, 5), "2"), stops);
+    }
+}
+
+void TestPointFile::loadWritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, locale);
+    QFETCH(TRealPix, expected);
+
+    const LocaleScope inEffect(locale.constData());
+    if (!inEffect.ok)
+        QFAIL("locale not available");
+    const fs::path path = ScratchPath("written.txt");
+    WriteFile(path, content);
+    T2DGraphProgesor p = Stale();
+    p.LoadFromFile(path);
+    QCOMPARE(Describe(p), Expected(expected));
+}
+
+// The load refuses a count whose figure does not fit, and the figure includes the window's copy
+// of the points: under an address-space limit that the engine's arrays (24 bytes a point) fit
+// but not those and the copy (40), the set is empty at once rather than failing later, in the
+// window.
+void TestPointFile::budgetCountsTheWindowsCopy()
+{
+    constexpr std::uint64_t kCount = 5'000'000;
+    const fs::path path = ScratchPath("budget.txt");
+    WriteFile(path, "N=" + QByteArray::number(qulonglong(kCount)) + "\n1;2\n3;4\n");
+    T2DGraphProgesor p = Stale();
+    {
+        const TAddressLimit limit(160 * kMiB);
+        QVERIFY(limit.Ok);
+        const std::uint64_t room = AvailableMemory();
+        if (room <= 24 * kCount)
+            QSKIP("this machine has less room than the engine's arrays would take");
+        QVERIFY2(room < 40 * kCount, qPrintable(QString::number(room)));
+        p.LoadFromFile(path);
+    }
+    QCOMPARE(Describe(p), Expected({}));
 }
 
 // Files large enough to be read by several threads where the machine has the CPUs: the
@@ -394,7 +498,7 @@ void TestPointFile::largeFiles()
     QCOMPARE(p.ScreenPoints.size(), expected.size());
     QCOMPARE(p.Points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!(p.Points[i] == expected[i]))
+        if (!SameBits(p.Points[i], expected[i]))
             QFAIL(qPrintable(
                 QStringLiteral("point %1 is %2, expected %3")
                     .arg(i)
@@ -581,8 +685,8 @@ void TestPointFile::examples()
     QFETCH(TRealPoint, first);
     QFETCH(TRealPoint, last);
 
-    const TLocale inEffect(locale.constData());
-    if (!inEffect.Ok)
+    const LocaleScope inEffect(locale.constData());
+    if (!inEffect.ok)
         QFAIL("locale not available");
     T2DGraphProgesor p;
     p.LoadFromFile(kExamples / file.toStdString());

@@ -8,19 +8,19 @@
 // The drawing area's 425 x 415 surface inside a frame of canary pixels: rows above and below,
 // and columns on both sides of every scan line. A pixel written outside the image lands on a
 // canary, where the check finds it even when it stays inside the buffer.
-class TGuardedSurface
+class TCanaryFramedSurface
 {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 415;
 
-    TGuardedSurface();
-    TGuardedSurface(const TGuardedSurface &) = delete;
-    TGuardedSurface &operator=(const TGuardedSurface &) = delete;
+    TCanaryFramedSurface();
+    TCanaryFramedSurface(const TCanaryFramedSurface &) = delete;
+    TCanaryFramedSurface &operator=(const TCanaryFramedSurface &) = delete;
 
     QImage &Image() { return Surface; }
     // The image still draws into our buffer, keeps its size, and no canary has changed.
-    bool Intact() const;
+    bool CanariesIntact() const;
 
 private:
     static constexpr int kPad = 16; // canary pixels left and right of each scan line

@@ -1,12 +1,12 @@
-#include "guarded_surface.h"
+#include "canary_framed_surface.h"
 
-TGuardedSurface::TGuardedSurface()
+TCanaryFramedSurface::TCanaryFramedSurface()
     : Buffer(std::size_t(kStride) * (kRows + kHeight + kRows), kCanary)
     , First(reinterpret_cast<uchar *>(Buffer.data() + kRows * kStride + kPad))
     , Surface(First, kWidth, kHeight, kStride * 4, QImage::Format_RGB32)
 { }
 
-bool TGuardedSurface::Intact() const
+bool TCanaryFramedSurface::CanariesIntact() const
 {
     if (Surface.constBits() != First || Surface.width() != kWidth || Surface.height() != kHeight)
         return false;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "graph_processor.h"
+
+#include <string_view>
+
+class TFileBytes;
+
+// Reads the point lines of body, the bytes after the header line, into points, which the
+// caller has sized to the count: on several threads when the figure is large enough
+// (kParallelFrom lines) and the machine has the CPUs for it, otherwise on this one. The figure
+// is the same either way: the lines read in file order through ReadPointLines (point_reader.h)
+// up to the first that fails or the count, and (0, 0) from there on. Throws nothing but
+// std::bad_alloc, for the threads' bookkeeping, before any point is read.
+void ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points);

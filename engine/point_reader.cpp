@@ -1,0 +1,36 @@
+#include "point_reader.h"
+
+#include "file_bytes.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
+    TRealPoint *points, std::size_t from, std::size_t to)
+{
+    std::size_t index = from;
+    try {
+        TPointReader reader(lines, d);
+        TLines split(lines);
+        for (; index < to && !split.Rest().empty(); ++index) {
+            const std::string_view line = split.Next();
+            const TRealPoint point = reader.Read(line);
+            if (file.ZeroedUpTo(line.data() + line.size()))
+                break; // the line ran into bytes the file no longer has
+            points[index] = point;
+        }
+    } catch (...) {
+        // This line fails; index is its index.
+    }
+    return index;
+}
+
+void AdviseHugePages(const void *data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
