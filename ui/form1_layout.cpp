@@ -4,6 +4,7 @@
 
 #include "bevel_panel.h"
 #include "image_view.h"
+#include "origin_bar.h"
 #include "point_list_model.h"
 
 #include <QCheckBox>
@@ -142,6 +143,7 @@ void setUpBar(QScrollBar *bar, Qt::Orientation orientation)
     bar->setSingleStep(1);
     bar->setPageStep(1);
     bar->setFocusPolicy(Qt::StrongFocus);
+    OriginBarKeys::install(bar);
 }
 
 void setUpEdit(QLineEdit *edit, const QString &text)
