@@ -59,6 +59,7 @@ private slots:
     void keys();
     void oneBoxPerAction_data();
     void oneBoxPerAction();
+    void dragLetsGo();
 };
 
 void TestOriginBars::keys_data()
@@ -186,6 +187,29 @@ void TestOriginBars::oneBoxPerAction()
     released.dismiss();
     QCOMPARE(h.errors.size(), 3);
     QCOMPARE(b->value(), centre + step);
+}
+
+void TestOriginBars::dragLetsGo()
+{
+    FormHarness h;
+    h.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+    h.open(failingFigure);
+    h.errors.clear();
+    QScrollBar *b = h.form->ScrollBar1;
+    const QPoint grip = centreOf(b, QStyle::SC_ScrollBarSlider);
+    QTest::mousePress(b, Qt::LeftButton, {}, grip);
+    auto released = qScopeGuard([&] { QTest::mouseRelease(b, Qt::LeftButton, {}, grip); });
+    QVERIFY(b->isSliderDown());
+    QTest::mouseMove(b, grip + QPoint(10, 0));
+    QCOMPARE(h.errors.size(), 1);
+    const int reached = b->value();
+    QVERIFY(reached > 212);
+    // The slider let go before the box, which takes the real release: it follows no more.
+    QVERIFY(!b->isSliderDown());
+    QTest::mouseMove(b, grip + QPoint(30, 0));
+    QCOMPARE(h.errors.size(), 1);
+    QCOMPARE(b->value(), reached);
 }
 
 QTEST_MAIN(TestOriginBars)
