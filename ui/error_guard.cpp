@@ -1,8 +1,12 @@
 #include "error_guard.h"
 
+#include <QAbstractSlider>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 
 ErrorGuard::ErrorGuard(QWidget *parent)
     : m_parent(parent)
@@ -20,6 +24,19 @@ QString ErrorGuard::applicationTitle(const QString &executableName)
 {
     const QString stem = executableName.left(executableName.indexOf(QLatin1Char('.')));
     return stem.left(1) + stem.mid(1).toLower();
+}
+
+void ErrorGuard::letGo(QAbstractSlider *holder) noexcept
+{
+    if (!holder)
+        return;
+    // A release is the one public way to end a slider's press: it stops the repeat and the
+    // drag, and a slider that holds nothing ignores it. Sent at once, so that the slider has
+    // let go before the box shows, whatever the box's own event loop runs first.
+    const QPointF at = holder->mapFromGlobal(QCursor::pos());
+    QMouseEvent release(QEvent::MouseButtonRelease, at, holder->mapToGlobal(at), Qt::LeftButton,
+        Qt::NoButton, QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(holder, &release);
 }
 
 void ErrorGuard::report(const std::exception &e) noexcept

@@ -4,7 +4,9 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
+class QAbstractSlider;
 class QWidget;
 
 // The one place where a failed command ends: an exception that leaves a handler is caught here,
@@ -23,9 +25,20 @@ public:
     template <typename Handler>
     void run(Handler &&handler) noexcept
     {
+        run(nullptr, std::forward<Handler>(handler));
+    }
+
+    // For a handler reached from a slider, which may hold the mouse (an arrow held down, its
+    // auto-repeat, a drag). The box would take the button's release, and the slider would
+    // repeat its step behind every box it opens; so it lets go first, and one press gives at
+    // most one box.
+    template <typename Handler>
+    void run(QAbstractSlider *holder, Handler &&handler) noexcept
+    {
         try {
             handler();
         } catch (const std::exception &e) {
+            letGo(holder);
             report(e);
         }
     }
@@ -35,6 +48,7 @@ public:
     static QString applicationTitle(const QString &executableName);
 
 private:
+    static void letGo(QAbstractSlider *holder) noexcept;
     void report(const std::exception &e) noexcept;
 
     QWidget *m_parent;

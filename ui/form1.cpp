@@ -77,9 +77,15 @@ void TForm1::connectHandlers()
     auto guarded = [this](void (TForm1::*handler)()) {
         return [this, handler] { m_guard.run([this, handler] { (this->*handler)(); }); };
     };
+    // A bar may hold the mouse when its handler fails; the guard makes it let go.
+    auto guardedBar = [this](QScrollBar *bar, void (TForm1::*handler)()) {
+        return [this, bar, handler] { m_guard.run(bar, [this, handler] { (this->*handler)(); }); };
+    };
     connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, guarded(&TForm1::ScrollBar1Change));
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, guarded(&TForm1::ScrollBar2Change));
+    connect(ScrollBar1, &QScrollBar::valueChanged, this,
+        guardedBar(ScrollBar1, &TForm1::ScrollBar1Change));
+    connect(ScrollBar2, &QScrollBar::valueChanged, this,
+        guardedBar(ScrollBar2, &TForm1::ScrollBar2Change));
     connect(N2, &QAction::triggered, this, guarded(&TForm1::N2Click));
     connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
     connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));

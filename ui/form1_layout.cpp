@@ -5,6 +5,7 @@
 #include "bevel_panel.h"
 #include "image_view.h"
 #include "open_dialog.h"
+#include "origin_bar.h"
 #include "point_list_model.h"
 
 #include <QCheckBox>
@@ -144,6 +145,7 @@ void setUpBar(QScrollBar *bar, Qt::Orientation orientation)
     bar->setSingleStep(1);
     bar->setPageStep(1);
     bar->setFocusPolicy(Qt::StrongFocus);
+    OriginBarKeys::install(bar);
 }
 
 void setUpEdit(QLineEdit *edit, const QString &text)
