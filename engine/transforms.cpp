@@ -141,26 +141,22 @@ void ApplyAll(TRealPoint *p, std::size_t n, const Columns &k, const TExtent &e)
 
 void T2DGraphProgesor::Translate(double dx, double dy, int32_t cx, int32_t cy)
 {
-    const TMatrix3 m = TranslationMatrix(dx, dy);
-    Apply(m, cx, cy);
+    Apply(TranslationMatrix(dx, dy), cx, cy);
 }
 
 void T2DGraphProgesor::Reflect(int32_t kind, int32_t cx, int32_t cy)
 {
-    const TMatrix3 m = ReflectionMatrix(kind);
-    Apply(m, cx, cy);
+    Apply(ReflectionMatrix(kind), cx, cy);
 }
 
 void T2DGraphProgesor::Scale(double sx, double sy, int32_t cx, int32_t cy)
 {
-    const TMatrix3 m = ScaleMatrix(sx, sy);
-    Apply(m, cx, cy);
+    Apply(ScaleMatrix(sx, sy), cx, cy);
 }
 
 void T2DGraphProgesor::Rotate(double a, int32_t cx, int32_t cy)
 {
-    const TMatrix3 m = RotationMatrix(a);
-    Apply(m, cx, cy);
+    Apply(RotationMatrix(a), cx, cy);
 }
 
 void T2DGraphProgesor::Apply(const TMatrix3 &m, int32_t cx, int32_t cy)
