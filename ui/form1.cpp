@@ -5,9 +5,11 @@
 #include "open_dialog.h"
 #include "point_list_model.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -222,7 +224,14 @@ void TForm1::ScrollBar2Change()
 
 std::optional<QString> TForm1::showOpenDialog()
 {
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int answer = OpenDialog1->exec();
+    // A name typed and confirmed quickly can leave the name completer's list on screen after the
+    // dialog has gone.
+    for (QCompleter *completer : OpenDialog1->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup())
+            list->hide();
+    }
+    if (answer != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty())
