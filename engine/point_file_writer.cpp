@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "number_text.h"
+#include "parallel_runs.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -130,18 +132,36 @@ void SavePointFile(const std::filesystem::path &path, const TRealPix &points)
         saver.Fail("слишком много точек");
     saver.Open();
 
-    const std::size_t batch = std::min(points.size(), kBatchPoints);
-    const auto buffer = std::make_unique<char[]>(std::max<std::size_t>(batch * kMaxLine, 32));
-    char *out = std::to_chars(buffer.get(), buffer.get() + 32, points.size()).ptr;
-    *out++ = '\n';
-    saver.Write(buffer.get(), out - buffer.get());
+    char header[32];
+    char *end = std::to_chars(header, header + sizeof header, points.size()).ptr;
+    *end++ = '\n';
+    saver.Write(header, end - header);
 
-    for (std::size_t first = 0; first < points.size(); first += batch) {
-        const std::size_t last = std::min(points.size(), first + batch);
-        out = buffer.get();
-        for (std::size_t i = first; i < last; ++i)
-            out = AppendPoint(out, points[i]);
-        saver.Write(buffer.get(), out - buffer.get());
+    // Formatting costs far more than writing: each thread formats a batch of its own into its
+    // own buffer, and the batches are written in order.
+    const unsigned runs = static_cast<unsigned>(std::clamp<std::size_t>(
+        points.size() / kBatchPoints, 1, std::min(UsableCpus(), kMaxThreads)));
+    const std::size_t batch = std::min(points.size(), kBatchPoints);
+    std::vector<std::unique_ptr<char[]>> buffers(runs);
+    std::vector<std::size_t> sizes(runs);
+    for (auto &buffer : buffers)
+        buffer = std::make_unique<char[]>(batch * kMaxLine);
+
+    for (std::size_t first = 0; first < points.size(); first += runs * batch) {
+        auto format = [&](unsigned k) {
+            const std::size_t begin = std::min(points.size(), first + k * batch);
+            const std::size_t last = std::min(points.size(), begin + batch);
+            char *out = buffers[k].get();
+            for (std::size_t i = begin; i < last; ++i)
+                out = AppendPoint(out, points[i]);
+            sizes[k] = static_cast<std::size_t>(out - buffers[k].get());
+        };
+        if (runs == 1 || !RunEach(runs, format)) {
+            for (unsigned k = 0; k < runs; ++k)
+                format(k);
+        }
+        for (unsigned k = 0; k < runs; ++k)
+            saver.Write(buffers[k].get(), sizes[k]);
     }
     saver.Commit();
 }
