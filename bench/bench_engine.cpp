@@ -10,6 +10,7 @@
 
 #include "matrix.h"
 #include "number_text.h"
+#include "point_file_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -290,6 +293,55 @@ void RegisterAll()
     }
 }
 
+// Saving: the mixed figure written as a point file, temporary file, fsync and rename included,
+// into the data folder (the file system the loads read from). The load beside it is held to
+// one CPU, so that the save's figure compares with a single thread's load.
+void BM_SavePointFile(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        const TRealPix &figure = Figure(gOptions, TPointKind::Mixed, n);
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n).parent_path()
+            / ("saved_" + std::to_string(n) + ".txt");
+        for (auto _ : state)
+            SavePointFile(path, figure);
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(path);
+        std::filesystem::remove(path);
+        if (engine.Points != figure)
+            throw std::runtime_error("the saved file reads back differently");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("fsync, rename");
+    });
+}
+
+void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
+{
+    Guarded(state, [&] {
+        cpu_set_t before;
+        if (sched_getaffinity(0, sizeof before, &before) != 0)
+            throw std::runtime_error("no CPU set");
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+        BM_LoadFromFile(state, TPointKind::Mixed, "C", n);
+        sched_setaffinity(0, sizeof before, &before);
+    });
+}
+
+void RegisterSave()
+{
+    for (const std::int64_t n : gOptions.sizes) {
+        Add(BenchName("LoadFromFile/mixed_one_thread", n), BM_LoadOneThread, n);
+        Add(BenchName("SavePointFile", TPointKind::Mixed, n), BM_SavePointFile, n);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,5 +354,8 @@ int main(int argc, char **argv)
     QGuiApplication app(qtArgc, argv);
     // The application takes the locale from the environment; the benchmarks set their own.
     std::setlocale(LC_ALL, "C");
-    return RunBenchmarks(argc, argv, RegisterAll);
+    return RunBenchmarks(argc, argv, [] {
+        RegisterAll();
+        RegisterSave();
+    });
 }

@@ -108,6 +108,11 @@ def main():
         "n": n,
         "load": our("load", "LoadFromFile/mixed"),
         "load_from_chars": our("load_from_chars", "LoadFromChars/mixed"),
+        "save": our("save", "SavePointFile/mixed"),
+        # The save runs on one thread; so does the load it is held to, where the run has it.
+        "load_one_thread": (our("load_one_thread", "LoadFromFile/mixed_one_thread")
+                            if f"LoadFromFile/mixed_one_thread/{n}" in ours
+                            else our("load_one_thread", "LoadFromFile/mixed")),
         "load_numpy": peer("load_numpy"),
         "load_pandas": peer("load_pandas"),
         "transform": our("transform", "Rotate"),
@@ -131,6 +136,7 @@ def main():
         ("load", "load_from_chars", 0.7),
         ("load", "load_numpy", 0.4),
         ("load", "load_pandas", 1 / 3),
+        ("save", "load_one_thread", 1.0),
         ("transform", "transform_plain_ld", 1.25),
         ("transform", "transform_numpy", 0.5),
         ("draw_inside", "draw_qpainter", 0.1),

@@ -58,3 +58,21 @@ public:
         : EEngineError(Quoted(text, "' is not a valid integer value"))
     { }
 };
+
+// A save that did not happen: the file that was there, if any, is as it was. reason is why, in
+// words for the user ("нет прав на запись", "диск переполнен", or the system's own text).
+class ESaveError : public EEngineError
+{
+public:
+    ESaveError(std::string_view fileName, std::string_view reason)
+        : EEngineError(Message(fileName, reason))
+    { }
+
+private:
+    static std::string Message(std::string_view fileName, std::string_view reason)
+    {
+        std::string message = "Не удалось сохранить файл «";
+        message.append(fileName).append("»: ").append(reason);
+        return message;
+    }
+};

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "number_text_internal.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -412,4 +413,56 @@ std::string FloatToStr(double value, char d)
         out = std::to_chars(out, buf + sizeof buf, exponent).ptr;
     }
     return std::string(buf, out);
+}
+
+namespace {
+
+// The reader rounds twice, to extended precision and then to a double, and the first rounding
+// can land exactly on the halfway point between two doubles, which the second resolves to the
+// even one. So a text that rounds correctly to value reads back wrongly only when value is the
+// odd one of the two: an even value keeps every text that rounds to it.
+bool MayDoubleRound(double value)
+{
+    return (std::bit_cast<uint64_t>(value) & 1) != 0;
+}
+
+bool ReadsBack(const char *begin, const char *end, double value)
+{
+    try {
+        const double back = StrToFloat(std::string_view(begin, end - begin), '.');
+        return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
+    } catch (const EEngineError &) {
+        return false; // DBL_MAX's text may round up past the overflow threshold
+    }
+}
+
+int SignificantDigits(const char *begin, const char *end)
+{
+    int count = 0;
+    bool seen = false;
+    for (const char *p = begin; p != end && *p != 'e'; ++p) {
+        seen = seen || (*p >= '1' && *p <= '9');
+        count += seen && IsDigit(*p);
+    }
+    return count;
+}
+
+} // namespace
+
+char *FloatToExactChars(char *out, double value)
+{
+    char *const limit = out + kExactFloatChars;
+    char *end = std::to_chars(out, limit, value).ptr;
+    if (!MayDoubleRound(value) || ReadsBack(out, end, value))
+        return end;
+    // 17 correctly rounded digits lie within 0.9 of half a double's spacing from value, far
+    // more than half an extended spacing (2^-11 of it) inside its rounding interval, so the
+    // loop ends there at the latest. value is odd, never a power of two, so its interval is
+    // symmetric and, at each length, the closest text is the one to try.
+    for (int digits = SignificantDigits(out, end) + 1; digits < 17; ++digits) {
+        end = std::to_chars(out, limit, value, std::chars_format::general, digits).ptr;
+        if (ReadsBack(out, end, value))
+            return end;
+    }
+    return std::to_chars(out, limit, value, std::chars_format::general, 17).ptr;
 }

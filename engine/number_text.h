@@ -40,3 +40,13 @@ double FieldToFloat(std::string_view text, char d);
 // dropped; fixed notation for rounded magnitudes in [1e-4, 1e15), otherwise d[D ddd]E[-]x.
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, char d);
+
+// The longest text FloatToExactChars writes: "-d.dddddddddddddddde-308".
+constexpr int kExactFloatChars = 24;
+
+// The shortest text that StrToFloat(text, '.') turns back into exactly value, -0 included
+// ("-0"): the shortest digits that round to value, or, where reading them through extended
+// precision would round them onto a halfway point and so to a neighbour, the fewest more
+// digits that do not (17 always do). value must be finite. Writes at most kExactFloatChars
+// characters at out and returns their end.
+char *FloatToExactChars(char *out, double value);

@@ -1,0 +1,404 @@
+#include "../test_support.h"
+#include "errors.h"
+#include "graph_processor.h"
+#include "number_text.h"
+#include "point_file_writer.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <bit>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TRealPix)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shortest texts that the extended-precision reader rounds onto a halfway point and then to
+// the even neighbour; found by reading to_chars' shortest text of random doubles back.
+constexpr double kDoubleRounded[] = {
+    -0x1.ee78ba446d825p+9, // -988.943184426757 reads as its neighbour
+    0x1.ecdfa831b70f5p+8, // 492.873660189812, and 16 digits do not help either
+    -0x1.7d266c59d604dp-8, // 16 digits, the reader's fast path
+    -0x1.6e871124a6f67p-23, // 16 digits with an exponent, one exact division
+    0x1.890327462a9d9p+772, // 15 digits, the C library's extended read
+    -0x1.9f9256f5d5ccdp-205, // 13 digits
+};
+
+std::string Exact(double v)
+{
+    char buf[kExactFloatChars];
+    return std::string(buf, FloatToExactChars(buf, v));
+}
+
+std::string Shortest(double v)
+{
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+bool ReadsBack(const std::string &text, double v)
+{
+    try {
+        return SameBits(StrToFloat(text, '.'), v);
+    } catch (const EEngineError &) {
+        return false;
+    }
+}
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> Entries(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// A figure whose text is far larger than the small places the failures are made in.
+TRealPix LargeFigure()
+{
+    TRealPix points(20000);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = { 0.1 * double(i) - 1000.0 / 3, -1.0 / double(i + 1) };
+    return points;
+}
+
+// Runs save in a child process, so that a resource limit or another user stays there; the
+// child's what() comes back through a pipe, "" when the save succeeded, "crash" when it died.
+std::string InChild(const std::function<void()> &prepare, const std::function<void()> &save)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        std::string message;
+        try {
+            prepare();
+            save();
+        } catch (const std::exception &e) {
+            message = e.what();
+        }
+        const ssize_t written = write(pipeFds[1], message.data(), message.size());
+        _exit(written == ssize_t(message.size()) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "crash";
+}
+
+int SignificantDigits(const std::string &text)
+{
+    int count = 0;
+    bool seen = false;
+    for (const char c : text.substr(0, text.find('e'))) {
+        seen = seen || (c >= '1' && c <= '9');
+        count += seen && c >= '0' && c <= '9';
+    }
+    return count;
+}
+
+enum class TPlace { Folder, ReadOnlyMount, FullDisk, FileSizeLimit, NoPermission, ReadOnlyFile };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TPlace)
+
+class TestPointFileWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void exactTexts_data();
+    void exactTexts();
+    void randomDoubles();
+    void exactBytes();
+    void failures_data();
+    void failures();
+    void notFinite();
+};
+
+void TestPointFileWriter::roundTrip_data()
+{
+    QTest::addColumn<TRealPix>("figure");
+    const double dmax = DBL_MAX;
+    const double subMin = std::numeric_limits<double>::denorm_min();
+    const double subMax = 0x0.fffffffffffffp-1022;
+    QTest::newRow("empty") << TRealPix {};
+    QTest::newRow("integers") << TRealPix { { 0, 0 }, { 100, -100 }, { 1e15, -9007199254740993.0 },
+        { 123456789, 2e9 } };
+    QTest::newRow("short decimals") << TRealPix { { 0.1, 0.2 }, { 0.3, -1.5 }, { 5e-324, 1e23 },
+        { 9007199254740991.0, 0.1 + 0.2 } };
+    QTest::newRow("subnormals") << TRealPix { { subMin, -subMin }, { subMax, -subMax },
+        { DBL_MIN, -DBL_MIN }, { subMin * 3, std::nextafter(DBL_MIN, 0.0) } };
+    QTest::newRow("signed zeros and extremes") << TRealPix { { 0.0, -0.0 }, { -0.0, 0.0 },
+        { dmax, -dmax }, { std::nextafter(dmax, 0.0), 1e308 } };
+    TRealPix rounded;
+    for (const double v : kDoubleRounded)
+        rounded.push_back({ v, -v });
+    QTest::newRow("double-rounding texts") << rounded;
+}
+
+void TestPointFileWriter::roundTrip()
+{
+    QFETCH(TRealPix, figure);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path path = fs::path(dir.path().toStdString()) / "figure.txt";
+    for (const char *locale : { "C", "ru_RU.UTF-8" }) {
+        const LocaleScope scope(locale);
+        QVERIFY2(scope.ok, locale);
+        SavePointFile(path, figure);
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(path);
+        QVERIFY2(SameBits(engine.Points, figure), locale);
+        QCOMPARE(engine.Count, int(figure.size()));
+    }
+}
+
+void TestPointFileWriter::exactTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero") << 0.0 << QByteArray("0");
+    QTest::newRow("minus zero") << -0.0 << QByteArray("-0");
+    QTest::newRow("integer") << -250.0 << QByteArray("-250");
+    QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << QByteArray("0.30000000000000004");
+    QTest::newRow("exponent") << 1e22 << QByteArray("1e+22");
+    QTest::newRow("min subnormal") << 5e-324 << QByteArray("5e-324");
+    QTest::newRow("max double") << -DBL_MAX << QByteArray("-1.7976931348623157e+308");
+    // The shortest text reads back as a neighbour: the fewest digits that do not.
+    QTest::newRow("one more digit") << kDoubleRounded[0] << QByteArray("-988.9431844267571");
+    QTest::newRow("two more digits") << kDoubleRounded[1] << QByteArray("492.87366018981203");
+}
+
+void TestPointFileWriter::exactTexts()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, text);
+    QCOMPARE(QByteArray::fromStdString(Exact(value)), text);
+}
+
+// Checks the formatter and the reasoning it rests on against the reader itself: every text
+// reads back; an even value keeps its shortest text (only odd ones can double-round); a longer
+// text is one the reader needs, its shortest and one digit fewer both reading back wrongly.
+void TestPointFileWriter::randomDoubles()
+{
+    std::mt19937_64 random(20240611);
+    std::uniform_int_distribution<int> fraction(0, 8);
+    int lengthened = 0;
+    for (int i = 0; i < 400000; ++i) {
+        double v = std::bit_cast<double>(random());
+        if (i % 2) // figure-like values: a few hundred with up to eight fraction digits
+            v = double(int64_t(random() % 200000000000) - 100000000000)
+                / std::pow(10, fraction(random));
+        if (!std::isfinite(v))
+            continue;
+        const std::string text = Exact(v);
+        const std::string shortest = Shortest(v);
+        QVERIFY2(ReadsBack(text, v), text.c_str());
+        if (text == shortest)
+            continue;
+        QVERIFY2(std::bit_cast<uint64_t>(v) & 1, shortest.c_str());
+        QVERIFY2(!ReadsBack(shortest, v), shortest.c_str());
+        ++lengthened;
+    }
+    QVERIFY(lengthened > 0);
+    for (const double v : kDoubleRounded) {
+        QVERIFY2(!ReadsBack(Shortest(v), v), Shortest(v).c_str());
+        const std::string text = Exact(v);
+        char shorter[32];
+        char *end = std::to_chars(shorter, shorter + sizeof shorter, v, std::chars_format::general,
+            SignificantDigits(text) - 1)
+                        .ptr;
+        QVERIFY2(!ReadsBack(std::string(shorter, end), v), text.c_str());
+        QVERIFY2(SignificantDigits(text) > SignificantDigits(Shortest(v)), text.c_str());
+    }
+}
+
+void TestPointFileWriter::exactBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path path = fs::path(dir.path().toStdString()) / "figure.txt";
+    const LocaleScope scope("ru_RU.UTF-8");
+    QVERIFY(scope.ok);
+    SavePointFile(path, { { 0, 0 }, { 1.5, -2 }, { -0.0, 1e-7 }, { 0.1, 1e22 } });
+    QCOMPARE(QByteArray::fromStdString(ReadAll(path)),
+        QByteArray("4\n0;0\n1.5;-2\n-0;1e-07\n0.1;1e+22\n"));
+    SavePointFile(path, {});
+    QCOMPARE(QByteArray::fromStdString(ReadAll(path)), QByteArray("0\n"));
+}
+
+void TestPointFileWriter::failures_data()
+{
+    QTest::addColumn<TPlace>("place");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("target is a folder") << TPlace::Folder << "это папка";
+    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << "файл только для чтения";
+    QTest::newRow("full disk") << TPlace::FullDisk << "диск переполнен";
+    QTest::newRow("file size limit") << TPlace::FileSizeLimit << "диск переполнен";
+    QTest::newRow("folder not writable") << TPlace::NoPermission << "нет прав на запись";
+    QTest::newRow("read-only file") << TPlace::ReadOnlyFile << "файл только для чтения";
+}
+
+void TestPointFileWriter::failures()
+{
+    QFETCH(TPlace, place);
+    QFETCH(QString, reason);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const fs::path dir = fs::path(base.path().toStdString()) / "place";
+    fs::create_directory(dir);
+    const fs::path target = dir / "figure.txt";
+    const std::string old = "2\n1;2\n3;4\n";
+    const TRealPix figure = LargeFigure();
+
+    struct TUnmount
+    {
+        fs::path dir;
+        ~TUnmount()
+        {
+            if (!dir.empty())
+                umount2(dir.c_str(), MNT_DETACH);
+        }
+    } unmount;
+    auto mountTmpfs = [&](const char *options) {
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0)
+            return false;
+        unmount.dir = dir;
+        return true;
+    };
+    const passwd *nobody = getpwnam("nobody");
+    auto asNobody = [&] {
+        if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+            throw std::runtime_error("cannot become nobody");
+    };
+    auto save = [&] { SavePointFile(target, figure); };
+
+    std::string message;
+    switch (place) {
+    case TPlace::Folder:
+        fs::create_directory(target);
+        break;
+    case TPlace::ReadOnlyMount:
+        if (!mountTmpfs("size=1m"))
+            QSKIP("cannot mount a tmpfs here");
+        WriteAll(target, old);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0)
+            QSKIP("cannot remount the tmpfs read-only");
+        break;
+    case TPlace::FullDisk:
+        if (!mountTmpfs("size=64k"))
+            QSKIP("cannot mount a tmpfs here");
+        break;
+    case TPlace::FileSizeLimit:
+        break;
+    case TPlace::NoPermission:
+    case TPlace::ReadOnlyFile:
+        if (geteuid() == 0 && !nobody)
+            QSKIP("no user without root's rights to save as");
+        fs::permissions(base.path().toStdString(), fs::perms(0755));
+        break;
+    }
+    if (place != TPlace::Folder)
+        WriteAll(target, old);
+
+    if (place == TPlace::FileSizeLimit) {
+        message = InChild(
+            [] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit { 64 * 1024, 64 * 1024 };
+                setrlimit(RLIMIT_FSIZE, &limit);
+            },
+            save);
+    } else if (place == TPlace::NoPermission) {
+        // The file itself may be written; only a temporary beside it cannot be made.
+        fs::permissions(dir, fs::perms(0755));
+        if (geteuid() == 0)
+            QVERIFY(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
+        else
+            fs::permissions(dir, fs::perms(0555));
+        message = InChild(asNobody, save);
+    } else if (place == TPlace::ReadOnlyFile) {
+        if (geteuid() == 0) {
+            QVERIFY(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
+            QVERIFY(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
+        }
+        fs::permissions(target, fs::perms(0444));
+        message = InChild(asNobody, save);
+    } else {
+        try {
+            save();
+        } catch (const ESaveError &e) {
+            message = e.what();
+        }
+    }
+
+    QCOMPARE(QString::fromStdString(message),
+        QString("Не удалось сохранить файл «figure.txt»: ") + reason);
+    if (place == TPlace::Folder) {
+        QVERIFY(fs::is_directory(target));
+    } else {
+        QCOMPARE(QByteArray::fromStdString(ReadAll(target)), QByteArray::fromStdString(old));
+    }
+    QCOMPARE(Entries(dir), std::set<std::string> { "figure.txt" });
+}
+
+void TestPointFileWriter::notFinite()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path path = fs::path(dir.path().toStdString()) / "figure.txt";
+    WriteAll(path, "1\n1;1\n");
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp,
+        SavePointFile(path, { { 1, 2 }, { std::numeric_limits<double>::infinity(), 0 } }));
+    QCOMPARE(QByteArray::fromStdString(ReadAll(path)), QByteArray("1\n1;1\n"));
+    QCOMPARE(Entries(path.parent_path()), std::set<std::string> { "figure.txt" });
+}
+
+QTEST_GUILESS_MAIN(TestPointFileWriter)
+#include "tst_point_file_writer.moc"
