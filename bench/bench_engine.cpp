@@ -298,7 +298,7 @@ void RegisterAll()
 // one CPU, so that the save's figure compares with a single thread's load.
 void BM_SavePointFile(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         const TRealPix &figure = Figure(gOptions, TPointKind::Mixed, n);
         const auto path = PointFile(gOptions, TPointKind::Mixed, n).parent_path()
             / ("saved_" + std::to_string(n) + ".txt");
@@ -316,7 +316,7 @@ void BM_SavePointFile(benchmark::State &state, std::int64_t n)
 
 void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
 {
-    Guarded(state, [&] {
+    RunOrReportError(state, [&] {
         cpu_set_t before;
         if (sched_getaffinity(0, sizeof before, &before) != 0)
             throw std::runtime_error("no CPU set");
