@@ -232,10 +232,15 @@ void TestLoadMessages::wording_data()
         }()
         << "Чтение файла «f» остановилось на строке 22: в ней нет «;». Последняя 1 из 21 "
            "точки равна (0, 0).";
-    QTest::newRow("12 of 12 left")
-        << Outcome(K::NoSemicolon, 12, 2)
-        << "Чтение файла «f» остановилось на строке 2: в ней нет «;». Последние 12 из 12 "
-           "точек равны (0, 0).";
+    QTest::newRow("12 of 14 left")
+        <<
+        [] {
+            TLoadOutcome o = Outcome(K::FewerLines, 14, 4);
+            o.PointLines = 2;
+            return o;
+        }()
+        << "В файле «f» 2 строки точек, а в заголовке указано 14: последние 12 точек равны "
+           "(0, 0).";
     QTest::newRow("one line of 22")
         <<
         [] {
