@@ -121,25 +121,43 @@ TFileBytes::TFileBytes(const std::filesystem::path &path)
     // Non-blocking, so that a FIFO without a writer cannot hold the open up; only a regular
     // file is read at all, so the flag never changes how its bytes are read.
     const TDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Fd < 0)
+    if (file.Fd < 0) {
+        // A socket refuses the open itself.
+        Irregular = errno == ENXIO;
+        Errno = errno;
         return;
+    }
     struct stat info
     {
     };
-    if (::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+    if (::fstat(file.Fd, &info) != 0) {
+        Errno = errno;
         return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Irregular = true;
+        return;
+    }
+    if (info.st_size < 0) {
+        Errno = EINVAL;
+        return;
+    }
     if (info.st_size == 0) {
         Open = true; // mmap refuses a zero length; there is nothing to map
         return;
     }
-    if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX)
+    if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX) {
+        Errno = EFBIG;
         return;
+    }
 
     InstallBusErrorHandler();
     const auto size = static_cast<std::size_t>(info.st_size);
     void *const data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Fd, 0);
-    if (data == MAP_FAILED)
+    if (data == MAP_FAILED) {
+        Errno = errno;
         return;
+    }
     Data = static_cast<const char *>(data);
     Size = size;
     Watched.Begin = static_cast<char *>(data);

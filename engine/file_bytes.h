@@ -23,6 +23,10 @@ public:
 
     // False when the path could not be opened, is not a regular file, or could not be mapped.
     bool IsOpen() const { return Open; }
+    // Why it is not open: the path is there but is no regular file, or else the errno of the
+    // step that failed.
+    bool NotRegular() const { return Irregular; }
+    int OpenError() const { return Errno; }
     std::string_view Bytes() const { return { Data, Size }; }
     // Whether the byte at p, or one before it, has read as zero because the file had shrunk.
     // Zeros are supplied a page at a time, from the first page found missing to the end.
@@ -67,5 +71,7 @@ private:
     const char *Data = nullptr;
     std::size_t Size = 0;
     bool Open = false;
+    bool Irregular = false;
+    int Errno = 0;
     mutable TWatchedSpan Watched; // thread watches report to it
 };

@@ -6,6 +6,7 @@
 //   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix, Apply
 // and DrawSegment and DrawPolyline, which Draw calls, are raster.cpp's (raster.h).
 
+#include "load_outcome.h"
 #include "matrix.h"
 
 #include <cstdint>
@@ -77,8 +78,9 @@ public:
     void Project();
 
     // Replaces the figure with the point file at path. Never throws: a file that cannot be
-    // read, or is not a valid point file, leaves an empty or partly read figure.
-    void LoadFromFile(const std::filesystem::path &path);
+    // read, or is not a valid point file, leaves an empty or partly read figure, and the
+    // outcome says which and where the load stopped.
+    TLoadOutcome LoadFromFile(const std::filesystem::path &path);
 };
 
 class T2DGraphProgesor : public TCustomGraphProgesor

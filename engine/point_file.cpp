@@ -8,8 +8,11 @@
 #include "point_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
 
 // The point file's rules as the user sees them: the header, a point line, and the load. The
 // fast reading of the lines is point_reader.cpp's, and point_read_threads.cpp's on several
@@ -162,7 +165,106 @@ TRealPoint ParsePoint(std::string_view line, char d)
     return point;
 }
 
-void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
+namespace {
+
+// At most TLoadOutcome::kTextBytes of text, its CR bytes dropped as a line of the file drops
+// them.
+void SetText(TLoadOutcome &outcome, std::string_view text)
+{
+    outcome.Text.clear();
+    outcome.TextCut = false;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        if (outcome.Text.size() == TLoadOutcome::kTextBytes) {
+            outcome.TextCut = true;
+            return;
+        }
+        outcome.Text += c;
+    }
+}
+
+TLoadKind OpenFailure(const TFileBytes &file)
+{
+    if (file.NotRegular())
+        return TLoadKind::NotRegular;
+    return OpenFailureKind(file.OpenError());
+}
+
+// Why a field failed, or nothing when it reads: ParsePoint's conversion of the field, with
+// the reader's own limit on its length.
+std::optional<TLoadKind> FieldFailure(std::string_view raw, char d, std::string_view &text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\r'; };
+    std::size_t begin = 0;
+    std::size_t end = raw.size();
+    while (begin < end && blank(raw[begin]))
+        ++begin;
+    while (end > begin && blank(raw[end - 1]))
+        --end;
+    text = raw.substr(begin, end - begin);
+    if (text.size() > kMaxNumberText)
+        return TLoadKind::NotANumber;
+    std::string field;
+    field.reserve(text.size());
+    for (const char c : text)
+        if (c != '\r')
+            field += c;
+    try {
+        FieldToFloat(field, d);
+    } catch (const EOverflow &) {
+        return TLoadKind::OutOfRange;
+    } catch (const EFloatConvertError &) {
+        return TLoadKind::NotANumber;
+    }
+    return std::nullopt;
+}
+
+// Reads again, on its own, the point line that stopped the load, to tell why it did.
+void DescribeFailedLine(std::string_view line, char d, TLoadOutcome &outcome)
+{
+    const std::size_t semicolon = line.find(';');
+    if (semicolon == std::string_view::npos) {
+        outcome.Kind = TLoadKind::NoSemicolon;
+        SetText(outcome, line);
+        return;
+    }
+    const std::pair<char, std::string_view> fields[]
+        = { { 'X', line.substr(0, semicolon) }, { 'Y', line.substr(semicolon + 1) } };
+    for (const auto &[name, raw] : fields) {
+        std::string_view text;
+        if (const std::optional<TLoadKind> kind = FieldFailure(raw, d, text)) {
+            outcome.Kind = *kind;
+            outcome.Field = name;
+            SetText(outcome, text);
+            return;
+        }
+    }
+    // Both read on their own: the reader ran out of memory for the line.
+    outcome.Kind = TLoadKind::NotANumber;
+    SetText(outcome, line);
+}
+
+} // namespace
+
+TLoadKind OpenFailureKind(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return TLoadKind::Missing;
+    case EACCES:
+    case EPERM:
+        return TLoadKind::Denied;
+    case ENXIO:
+    case ENODEV:
+        return TLoadKind::NotRegular;
+    default:
+        return TLoadKind::Unreadable;
+    }
+}
+
+TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
 {
     // Swapped out rather than cleared, so that the old figure's memory is given back.
     const auto empty = [this] {
@@ -171,31 +273,76 @@ void TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
         Count = 0;
     };
     empty();
+    TLoadOutcome outcome;
+    // Moved out, which cannot throw.
+    const auto stop = [&outcome](TLoadKind kind, std::size_t line = 0) -> TLoadOutcome && {
+        outcome.Kind = kind;
+        outcome.Line = line;
+        return std::move(outcome);
+    };
+    // The words of the outcome are found once the figure stands, and a failure to find them
+    // (memory for the text) leaves the figure as it is.
     try {
         const TFileBytes file(path);
-        if (!file.IsOpen())
-            return;
+        if (!file.IsOpen()) {
+            outcome.Error = file.OpenError();
+            return stop(OpenFailure(file));
+        }
+        if (file.Bytes().empty())
+            return stop(TLoadKind::Empty, 1);
         TLines lines(file.Bytes());
 
         const std::string_view header = lines.Next();
+        if (file.ZeroedUpTo(header.data() + header.size()))
+            return stop(TLoadKind::Shrunk, 1);
         const std::optional<int32_t> n = HeaderCount(header, true);
-        if (!n || *n < 0 || file.ZeroedUpTo(header.data() + header.size()))
-            return;
+        if (!n) {
+            SetText(outcome, header);
+            return stop(TLoadKind::NoCount, 1);
+        }
+        outcome.Count = *n;
+        if (*n < 0)
+            return stop(TLoadKind::NegativeCount, 1);
         const auto count = static_cast<std::size_t>(*n);
-        if (count * kBytesPerPoint > AvailableMemory())
-            return;
-        // Every allocation of the figure happens here, so a refusal leaves the set empty.
-        Points.reserve(count);
-        AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
-        ScreenPoints.reserve(count);
-        AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
-        ScreenPoints.resize(count);
-        Points.resize(count);
+        outcome.NeededBytes = count * kBytesPerPoint;
+        outcome.FreeBytes = AvailableMemory();
+        if (outcome.NeededBytes > outcome.FreeBytes)
+            return stop(TLoadKind::TooLarge, 1);
 
-        // The lines up to the first that fails are read; the points after it are (0, 0).
-        ReadFigure(lines.Rest(), file, DecimalSeparator(), Points);
-        Count = *n;
+        TFigureStop read;
+        try {
+            // Every allocation of the figure happens here, so a refusal leaves the set empty.
+            Points.reserve(count);
+            AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
+            ScreenPoints.reserve(count);
+            AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
+            ScreenPoints.resize(count);
+            Points.resize(count);
+
+            // The lines up to the first that fails are read; the points after it are (0, 0).
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points);
+            Count = *n;
+        } catch (const std::exception &) {
+            empty();
+            return stop(TLoadKind::NoMemory, 1);
+        }
+
+        if (read.Read == count)
+            return stop(TLoadKind::Complete);
+        const std::size_t line = read.Read + 2;
+        if (!read.Failed) {
+            if (file.ZeroedUpTo(file.Bytes().data() + file.Bytes().size()))
+                return stop(TLoadKind::Shrunk, line);
+            outcome.PointLines = read.Read;
+            return stop(TLoadKind::FewerLines, line);
+        }
+        const std::string_view failed = *read.Failed;
+        if (file.ZeroedUpTo(failed.data() + failed.size()))
+            return stop(TLoadKind::Shrunk, line);
+        DescribeFailedLine(failed, DecimalSeparator(), outcome);
+        return stop(outcome.Kind, line);
     } catch (const std::exception &) {
-        empty();
+        // Only memory for the words can run out here; the figure stays as it was read.
+        return stop(TLoadKind::NoMemory, outcome.Line);
     }
 }

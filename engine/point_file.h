@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph_processor.h"
+#include "load_outcome.h"
 
 #include <cstdint>
 #include <string_view>
@@ -23,3 +24,6 @@ int32_t ParseCount(std::string_view line);
 // (NormalizeDecimal, then the float conversion). Throws EFloatConvertError or EOverflow.
 TRealPoint ParsePoint(std::string_view line);
 TRealPoint ParsePoint(std::string_view line, char d);
+
+// The outcome of an open that failed with errno error.
+TLoadKind OpenFailureKind(int error);

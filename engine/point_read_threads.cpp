@@ -17,18 +17,19 @@ constexpr std::size_t kMaxBytesPerLine = 128;
 
 // The threaded reading: body split into runs of whole lines, one a thread, each read by
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
-// that fails, in file order, ends it. False, with points unchanged, when the work is too small
-// to share or could not be shared out.
-bool ReadInParallel(std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+// that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
+// small to share or could not be shared out.
+std::optional<TFigureStop> ReadInParallel(
+    std::string_view body, const TFileBytes &file, char d, TRealPix &points)
 {
     const std::size_t count = points.size();
     // The threads share out the whole body, so they would read past line N + 1 when the file
     // holds much more than the figure; the serial reading stops there.
     if (body.size() / kMaxBytesPerLine > count)
-        return false;
+        return std::nullopt;
     const unsigned runs = ThreadsFor(count, kLinesPerRun);
     if (runs < 2)
-        return false;
+        return std::nullopt;
 
     // Runs of about equal size, each starting at a line's start.
     const char *const begin = body.data();
@@ -48,40 +49,49 @@ bool ReadInParallel(std::string_view body, const TFileBytes &file, char d, TReal
             const TFileBytes::TThreadWatch watch(file);
             first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
         }))
-        return false;
+        return std::nullopt;
     for (unsigned k = 0; k < runs; ++k)
         first[k + 1] += first[k];
     first[runs] += begin != end && end[-1] != '\n';
 
     // Where each run stopped: first[k + 1] when it read all its lines.
     std::vector<std::size_t> stopped(runs, count);
+    std::vector<std::optional<std::string_view>> failed(runs);
     const bool read = RunEach(runs, [&](unsigned k) {
         const TFileBytes::TThreadWatch watch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
-        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count);
+        std::string_view line;
+        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line);
+        if (line.data())
+            failed[k] = line;
     });
     if (!read)
-        return false;
+        return std::nullopt;
     // The first run that stopped short of its end holds the line that ends the figure; past
     // the file's last line the serial reading stops too.
-    std::size_t stop = std::min(first[runs], count);
+    TFigureStop stop { std::min(first[runs], count), std::nullopt };
     for (unsigned k = 0; k < runs; ++k) {
         if (stopped[k] < first[k + 1]) {
-            stop = std::min(stopped[k], count);
+            stop = { std::min(stopped[k], count), failed[k] };
             break;
         }
     }
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop), points.end(), TRealPoint {});
-    return true;
+    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});
+    return stop;
 }
 
 } // namespace
 
-void ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points)
 {
-    if (ReadInParallel(body, file, d, points))
-        return;
+    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points))
+        return *stop;
     // The threads that did start may have filled some points.
-    const std::size_t stop = ReadPointLines(body, file, d, points.data(), 0, points.size());
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop), points.end(), TRealPoint {});
+    std::string_view line;
+    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line),
+        std::nullopt };
+    if (line.data())
+        stop.Failed = line;
+    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});
+    return stop;
 }

@@ -2,9 +2,18 @@
 
 #include "graph_processor.h"
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 class TFileBytes;
+
+// Where the reading of a figure stopped.
+struct TFigureStop
+{
+    std::size_t Read = 0; // the points read; those from here on are (0, 0)
+    std::optional<std::string_view> Failed; // the line that ended it, when a line did
+};
 
 // Reads the point lines of body, the bytes after the header line, into points, which the
 // caller has sized to the count: on several threads when the figure is large enough
@@ -12,4 +21,4 @@ class TFileBytes;
 // is the same either way: the lines read in file order through ReadPointLines (point_reader.h)
 // up to the first that fails or the count, and (0, 0) from there on. Throws nothing but
 // std::bad_alloc, for the threads' bookkeeping, before any point is read.
-void ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points);
+TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points);

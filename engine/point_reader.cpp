@@ -7,22 +7,31 @@
 #include <sys/mman.h>
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
-    TRealPoint *points, std::size_t from, std::size_t to)
+    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
 {
     std::size_t index = from;
+    std::string_view line;
+    bool cut = false;
     try {
         TPointReader reader(lines, d);
         TLines split(lines);
         for (; index < to && !split.Rest().empty(); ++index) {
-            const std::string_view line = split.Next();
+            line = split.Next();
             const TRealPoint point = reader.Read(line);
-            if (file.ZeroedUpTo(line.data() + line.size()))
-                break; // the line ran into bytes the file no longer has
+            if (file.ZeroedUpTo(line.data() + line.size())) {
+                cut = true; // the line ran into bytes the file no longer has
+                break;
+            }
             points[index] = point;
         }
     } catch (...) {
         // This line fails; index is its index.
+        if (failed)
+            *failed = line;
+        return index;
     }
+    if (failed && cut)
+        *failed = line;
     return index;
 }
 

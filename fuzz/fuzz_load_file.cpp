@@ -1,6 +1,7 @@
 // LoadFromFile on arbitrary bytes, under both decimal separators: the figure it leaves is the
 // one the reference line splitter reads, every point is finite, Count and both arrays agree,
-// and no descriptor is left open.
+// and no descriptor is left open. Its outcome agrees: a header the reference rejects is told
+// as one, and a stop at a point line leaves (0, 0) where it says.
 //
 // Input: the file's bytes.
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -33,7 +35,36 @@ std::string Describe(const TRealPix &points)
     return s;
 }
 
-void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_view bytes)
+void CheckOutcome(const TLoadOutcome &o, const TCustomGraphProgesor &p,
+    const std::optional<int32_t> &n, std::string_view bytes)
+{
+    const std::string where = "outcome kind " + std::to_string(int(o.Kind)) + ", line "
+        + std::to_string(o.Line) + ", file " + Shown(std::string(bytes));
+    FUZZ_CHECK((o.Kind == TLoadKind::Empty) == bytes.empty(), where);
+    FUZZ_CHECK((o.Kind == TLoadKind::NoCount) == (!bytes.empty() && !n), where);
+    FUZZ_CHECK((o.Kind == TLoadKind::NegativeCount) == (n && *n < 0), where);
+    switch (o.Kind) {
+    case TLoadKind::Complete:
+        FUZZ_CHECK(n && o.Count == p.Count && p.Count == *n, where);
+        break;
+    case TLoadKind::NoSemicolon:
+    case TLoadKind::NotANumber:
+    case TLoadKind::OutOfRange:
+    case TLoadKind::FewerLines: {
+        FUZZ_CHECK(
+            o.Count == p.Count && o.Line >= 2 && o.ZeroPoints() >= 1 && o.ZeroPoints() <= o.Count,
+            where);
+        for (auto i = static_cast<std::size_t>(o.Count - o.ZeroPoints()); i < p.Points.size(); ++i)
+            FUZZ_CHECK(p.Points[i] == TRealPoint {}, where);
+        break;
+    }
+    default:
+        FUZZ_CHECK(p.Count == 0, where);
+    }
+}
+
+void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_view bytes,
+    const std::optional<int32_t> &n)
 {
     if (!std::setlocale(LC_NUMERIC, locale))
         return; // not generated on this machine; the C run still counts
@@ -42,8 +73,9 @@ void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_
     T2DGraphProgesor p;
     p.AssignPoints(TRealPix(3, TRealPoint { 7, 7 })); // a figure the load must replace
     const int freeBefore = file.LowestFreeDescriptor();
-    p.LoadFromFile(file.Path());
+    const TLoadOutcome outcome = p.LoadFromFile(file.Path());
     FUZZ_CHECK(file.LowestFreeDescriptor() == freeBefore, "a descriptor was left open");
+    CheckOutcome(outcome, p, n, bytes);
 
     FUZZ_CHECK(p.Count >= 0 && static_cast<std::size_t>(p.Count) == p.Points.size()
             && p.Points.size() == p.ScreenPoints.size(),
@@ -72,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
 
     file.Write(bytes);
-    LoadUnder("C", '.', file, bytes);
-    LoadUnder("ru_RU.UTF-8", ',', file, bytes);
+    LoadUnder("C", '.', file, bytes, n);
+    LoadUnder("ru_RU.UTF-8", ',', file, bytes, n);
     std::setlocale(LC_NUMERIC, "C");
     return 0;
 }

@@ -13,6 +13,9 @@ ErrorGuard::ErrorGuard(QWidget *parent)
     , m_reporter([this](const QString &title, const QString &message) {
         QMessageBox::critical(m_parent, title, message);
     })
+    , m_warner([this](const QString &title, const QString &message) {
+        QMessageBox::warning(m_parent, title, message);
+    })
 { }
 
 QString ErrorGuard::applicationTitle()
@@ -45,5 +48,14 @@ void ErrorGuard::report(const std::exception &e) noexcept
         m_reporter(applicationTitle(), QString::fromUtf8(e.what()) + QLatin1Char('.'));
     } catch (...) {
         // Nothing sensible is left to tell the user; never let it reach Qt's event loop.
+    }
+}
+
+void ErrorGuard::warn(const QString &message) noexcept
+{
+    try {
+        m_warner(applicationTitle(), message);
+    } catch (...) {
+        // As with an error: nothing may reach Qt's event loop.
     }
 }

@@ -22,6 +22,11 @@ public:
     // Tests replace the modal box with a recorder.
     void setReporter(Reporter reporter) { m_reporter = std::move(reporter); }
 
+    // A warning is no failure: the command went through, but not as the user may think (a
+    // file read only in part). Shown in its own box, which tests replace as well.
+    void setWarningReporter(Reporter reporter) { m_warner = std::move(reporter); }
+    void warn(const QString &message) noexcept;
+
     template <typename Handler>
     void run(Handler &&handler) noexcept
     {
@@ -53,4 +58,5 @@ private:
 
     QWidget *m_parent;
     Reporter m_reporter;
+    Reporter m_warner;
 };

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "image_view.h"
+#include "load_messages.h"
 #include "number_text.h"
 #include "open_dialog.h"
 #include "point_list_model.h"
@@ -14,6 +15,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -252,11 +254,26 @@ void TForm1::N2Click()
 
 void TForm1::openPath(const std::optional<QString> &path)
 {
-    const WaitCursor wait;
-    if (path)
-        Processor->LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));
-    keepFigureForReset();
-    FormCreate();
+    // Told once the rebuild has drawn the figure as read and the wait cursor is gone; also
+    // when the rebuild fails, before its error, since the load's word explains the figure.
+    QString warning;
+    try {
+        const WaitCursor wait;
+        if (path) {
+            const TLoadOutcome outcome = Processor->LoadFromFile(
+                std::filesystem::path(QFile::encodeName(*path).toStdString()));
+            const QString name = QFileInfo(*path).fileName();
+            warning = LoadMessage(outcome, name.isEmpty() ? *path : name);
+        }
+        keepFigureForReset();
+        FormCreate();
+    } catch (...) {
+        if (!warning.isEmpty())
+            m_guard.warn(warning);
+        throw;
+    }
+    if (!warning.isEmpty())
+        m_guard.warn(warning);
 }
 
 void TForm1::Button1Click()

@@ -1,3 +1,4 @@
+#include "../denied_read.h"
 #include "../file_hooks.h"
 #include "../test_support.h"
 #include "errors.h"
@@ -91,6 +92,76 @@ void WriteFile(const fs::path &path, const QByteArray &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 
+const char *KindName(TLoadKind kind)
+{
+    switch (kind) {
+    case TLoadKind::Complete:
+        return "Complete";
+    case TLoadKind::Missing:
+        return "Missing";
+    case TLoadKind::Denied:
+        return "Denied";
+    case TLoadKind::NotRegular:
+        return "NotRegular";
+    case TLoadKind::Unreadable:
+        return "Unreadable";
+    case TLoadKind::Shrunk:
+        return "Shrunk";
+    case TLoadKind::Empty:
+        return "Empty";
+    case TLoadKind::NoCount:
+        return "NoCount";
+    case TLoadKind::NegativeCount:
+        return "NegativeCount";
+    case TLoadKind::TooLarge:
+        return "TooLarge";
+    case TLoadKind::NoMemory:
+        return "NoMemory";
+    case TLoadKind::NoSemicolon:
+        return "NoSemicolon";
+    case TLoadKind::NotANumber:
+        return "NotANumber";
+    case TLoadKind::OutOfRange:
+        return "OutOfRange";
+    case TLoadKind::FewerLines:
+        return "FewerLines";
+    }
+    return "?";
+}
+
+// The outcome in one line, so that one comparison shows any difference. The text is shown
+// with its bytes escaped.
+QString Describe(const TLoadOutcome &o)
+{
+    QString text;
+    for (const char c : o.Text)
+        text += c >= ' ' && c < 127 ? QString(QChar(c))
+                                    : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QChar('0'));
+    return QStringLiteral("%1 at line %2, N %3, M %4, field %5, text \"%6\"%7")
+        .arg(KindName(o.Kind))
+        .arg(o.Line)
+        .arg(o.Count)
+        .arg(o.PointLines)
+        .arg(o.Field ? QString(QChar(o.Field)) : QStringLiteral("-"))
+        .arg(text)
+        .arg(o.TextCut ? QStringLiteral(" (cut)") : QString());
+}
+
+// What an outcome is expected to say; the other members stay at their defaults.
+QString Outcome(TLoadKind kind, std::size_t line = 0, std::int64_t n = 0, std::size_t m = 0,
+    char field = 0, std::string text = {}, bool cut = false)
+{
+    TLoadOutcome o;
+    o.Kind = kind;
+    o.Line = line;
+    o.Count = n;
+    o.PointLines = m;
+    o.Field = field;
+    o.Text = std::move(text);
+    o.TextCut = cut;
+    return Describe(o);
+}
+
 } // namespace
 
 class TestPointFile : public QObject
@@ -118,6 +189,12 @@ private slots:
     void truncatedWhileReading();
     void hugeCount_data();
     void hugeCount();
+    void outcome_data();
+    void outcome();
+    void outcomeWritten_data();
+    void outcomeWritten();
+    void outcomeOfPaths_data();
+    void outcomeOfPaths();
     void descriptorsClosed();
     void examples_data();
     void examples();
@@ -418,6 +495,7 @@ void TestPointFile::budgetCountsTheWindowsCopy()
     const fs::path path = ScratchPath("budget.txt");
     WriteFile(path, "N=" + QByteArray::number(qulonglong(kCount)) + "\n1;2\n3;4\n");
     T2DGraphProgesor p = Stale();
+    TLoadOutcome outcome;
     {
         const TAddressLimit limit(160 * kMiB);
         QVERIFY(limit.Ok);
@@ -425,9 +503,12 @@ void TestPointFile::budgetCountsTheWindowsCopy()
         if (room <= 24 * kCount)
             QSKIP("this machine has less room than the engine's arrays would take");
         QVERIFY2(room < 40 * kCount, qPrintable(QString::number(room)));
-        p.LoadFromFile(path);
+        outcome = p.LoadFromFile(path);
     }
     QCOMPARE(Describe(p), Expected({}));
+    QCOMPARE(KindName(outcome.Kind), "TooLarge");
+    QCOMPARE(outcome.NeededBytes, 40 * kCount);
+    QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
 }
 
 // Files large enough to be read by several threads where the machine has the CPUs: the
@@ -586,12 +667,15 @@ void TestPointFile::truncatedWhileReading()
     }
 
     T2DGraphProgesor p = Stale();
+    TLoadOutcome outcome;
     {
         const THook hook(TruncateNow);
-        p.LoadFromFile(path);
+        outcome = p.LoadFromFile(path);
     }
     QCOMPARE(fs::file_size(path), std::uintmax_t(cut));
     QCOMPARE(Describe(p), Expected(expected));
+    QCOMPARE(KindName(outcome.Kind), "Shrunk");
+    QCOMPARE(outcome.Line, std::size_t(wholeLines > 0 ? wholeLines + 1 : 1));
 }
 
 void TestPointFile::hugeCount_data()
@@ -616,14 +700,158 @@ void TestPointFile::hugeCount()
     const fs::path path = ScratchPath("huge.txt");
     WriteFile(path, header + "\n1;2\n3;4\n");
     T2DGraphProgesor p = Stale();
+    TLoadOutcome outcome;
     {
         std::optional<TAddressLimit> limit;
         if (room != 0) {
             limit.emplace(room);
             QVERIFY(limit->Ok);
         }
-        p.LoadFromFile(path);
+        outcome = p.LoadFromFile(path);
     }
+    QCOMPARE(Describe(p), Expected({}));
+    QCOMPARE(KindName(outcome.Kind), "TooLarge");
+    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 40);
+    QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
+}
+
+// Where and why each fixture's load stopped; the figures themselves are load()'s.
+void TestPointFile::outcome_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+
+    using K = TLoadKind;
+    const struct
+    {
+        const char *file;
+        QString expected;
+    } cases[] = {
+        { "header_equals.txt", Outcome(K::Complete, 0, 3) },
+        { "header_zero.txt", Outcome(K::Complete, 0, 0) },
+        { "extra_lines.txt", Outcome(K::Complete, 0, 2) },
+        { "no_final_newline.txt", Outcome(K::Complete, 0, 2) },
+        { "empty.txt", Outcome(K::Empty, 1) },
+        { "header_word.txt", Outcome(K::NoCount, 1, 0, 0, 0, "N=three") },
+        { "header_trailing_space.txt", Outcome(K::NoCount, 1, 0, 0, 0, "N=3 ") },
+        { "cr_only_endings.txt", Outcome(K::NoCount, 1, 0, 0, 0, "N=21;23;4") },
+        { "header_negative.txt", Outcome(K::NegativeCount, 1, -2) },
+        { "blank_line.txt", Outcome(K::NoSemicolon, 3, 3) },
+        { "three_fields.txt", Outcome(K::NotANumber, 3, 3, 0, 'Y', "2;3") },
+        { "nul_in_line.txt", Outcome(K::NotANumber, 3, 3, 0, 'Y', std::string("4\0", 2)) },
+        { "bad_number.txt", Outcome(K::OutOfRange, 4, 4, 0, 'X', "1E400") },
+        { "fewer_lines.txt", Outcome(K::FewerLines, 4, 4, 2) },
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.file) << QString(c.file) << c.expected;
+}
+
+void TestPointFile::outcome()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+
+    T2DGraphProgesor p = Stale();
+    QCOMPARE(Describe(p.LoadFromFile(kFixtures / file.toStdString())), expected);
+}
+
+// Outcomes of contents the test writes: the text quoted is cut and cleaned as told, and the
+// threaded reading names the same first failing line the serial one would.
+void TestPointFile::outcomeWritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    using K = TLoadKind;
+    const std::string long300(300, 'x');
+    QTest::newRow("long header cut") << QByteArray::fromStdString(
+        long300 + "\n1;2\n") << Outcome(K::NoCount, 1, 0, 0, 0, long300.substr(0, 256), true);
+    QTest::newRow("header of 256 bytes not cut") << QByteArray::fromStdString(
+        long300.substr(0, 256) + "\n") << Outcome(K::NoCount, 1, 0, 0, 0, long300.substr(0, 256));
+    QTest::newRow("spaces and CR around a field left out")
+        << QByteArray("N=2\n1;2\n  \r1x\r ;3\n") << Outcome(K::NotANumber, 3, 2, 0, 'X', "1x");
+    QTest::newRow("empty X") << QByteArray("N=1\n;3\n") << Outcome(K::NotANumber, 2, 1, 0, 'X');
+    QTest::newRow("Y beyond the range after a good X")
+        << QByteArray("N=1\n1,5; -1e999\n") << Outcome(K::OutOfRange, 2, 1, 0, 'Y', "-1e999");
+    QTest::newRow("number text over 1 MiB") << "N=1\n0." + QByteArray(2 * kMiB, '0')
+            + ";1\n" << Outcome(K::NotANumber, 2, 1, 0, 'X', "0." + std::string(254, '0'), true);
+    QTest::newRow("line without ; cut")
+        << QByteArray::fromStdString("N=1\n" + long300 + "\n")
+        << Outcome(K::NoSemicolon, 2, 1, 0, 0, long300.substr(0, 256), true);
+
+    // Several threads where the machine has them.
+    constexpr int kLines = 150000;
+    const auto big = [](int header, int lines, int badAt, const QByteArray &bad) {
+        QByteArray content = "N=" + QByteArray::number(header) + "\n";
+        for (int i = 0; i < lines; ++i)
+            content += (i == badAt ? bad : QByteArray::number(i) + ";1") + '\n';
+        return content;
+    };
+    QTest::newRow("large, middle line bad") << big(kLines, kLines, 100000, "1;a")
+                                            << Outcome(K::NotANumber, 100002, kLines, 0, 'Y', "a");
+    QTest::newRow("large, a later bad line does not decide") << big(kLines, kLines, 40000, "1")
+            + "" << Outcome(K::NoSemicolon, 40002, kLines, 0, 0, "1");
+    QTest::newRow("large, fewer lines") << big(kLines, kLines - 7, -1, {})
+                                        << Outcome(K::FewerLines, kLines - 5, kLines, kLines - 7);
+    QTest::newRow("large, all lines")
+        << big(kLines, kLines, -1, {}) << Outcome(K::Complete, 0, kLines);
+}
+
+void TestPointFile::outcomeWritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    const LocaleScope inEffect("C");
+    const fs::path path = ScratchPath("outcome.txt");
+    WriteFile(path, content);
+    T2DGraphProgesor p = Stale();
+    QCOMPARE(Describe(p.LoadFromFile(path)), expected);
+}
+
+// Paths that do not open as a point file. "denied" is a file this process may not read, also
+// as root (TDeniedRead).
+void TestPointFile::outcomeOfPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("missing") << "does_not_exist.txt"
+                             << "Missing";
+    QTest::newRow("a file on the way") << "header_equals.txt/x.txt"
+                                       << "Missing";
+    QTest::newRow("folder") << "."
+                            << "NotRegular";
+    QTest::newRow("device") << "/dev/zero"
+                            << "NotRegular";
+    QTest::newRow("FIFO") << "fifo"
+                          << "NotRegular";
+    QTest::newRow("denied") << "denied"
+                            << "Denied";
+}
+
+void TestPointFile::outcomeOfPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+
+    fs::path full = kFixtures / path.toStdString();
+    std::optional<TDeniedRead> denied;
+    if (path == "fifo") {
+        full = ScratchPath("outcome-fifo");
+        QVERIFY(fs::exists(full) || ::mkfifo(full.c_str(), 0600) == 0);
+    } else if (path == "denied") {
+        full = ScratchPath("denied.txt");
+        WriteFile(full, "N=1\n1;2\n");
+        denied.emplace(full);
+        if (!denied->Ok())
+            QSKIP("the capabilities that let root read any file cannot be lowered here");
+    } else if (path.startsWith('/')) {
+        full = path.toStdString();
+    }
+    T2DGraphProgesor p = Stale();
+    const TLoadOutcome outcome = p.LoadFromFile(full);
+    QCOMPARE(KindName(outcome.Kind), kind);
     QCOMPARE(Describe(p), Expected({}));
 }
 

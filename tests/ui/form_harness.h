@@ -1,7 +1,7 @@
 #pragma once
 
-// What the window tests share: a window whose error box and open dialog are replaced by
-// recorders, figures opened through the real open command, and pixel probes of the surface.
+// What the window tests share: a window whose error and warning boxes and open dialog are replaced
+// by recorders, figures opened through the real open command, and pixel probes of the surface.
 
 #include "../test_support.h"
 #include "form1.h"
@@ -24,6 +24,7 @@ struct FormHarness
     const LocaleScope cLocale { "C" };
     std::unique_ptr<TForm1> form;
     QStringList errors; // "title|message" of every box that would have shown
+    QStringList warnings; // the same, of every warning box
     std::optional<QString> nextPath; // what the open dialog answers next
     QTemporaryDir dir;
     int files = 0;
@@ -33,6 +34,9 @@ struct FormHarness
     {
         form->errorGuard().setReporter([this](const QString &title, const QString &message) {
             errors << title + QLatin1Char('|') + message;
+        });
+        form->errorGuard().setWarningReporter([this](const QString &title, const QString &message) {
+            warnings << title + QLatin1Char('|') + message;
         });
         form->AskOpenPath = [this] { return nextPath; };
     }

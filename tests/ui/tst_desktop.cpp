@@ -133,6 +133,9 @@ void TestDesktop::dialogGoesBackToLastFolder()
     std::ofstream(path.toStdString(), std::ios::binary) << square;
 
     TForm1 form;
+    QStringList warnings; // the files opened below are not there
+    form.errorGuard().setWarningReporter(
+        [&warnings](const QString &, const QString &message) { warnings << message; });
     QFileDialog *dialog = form.OpenDialog1;
     QString startedIn;
     auto *timer = new QTimer(&form);

@@ -1,0 +1,134 @@
+#include "load_messages.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One row a kind. {key} stands for a value; {key|one|few|many} for the Russian form of a word
+// that agrees with the number key.
+struct TMessageRow
+{
+    TLoadKind Kind;
+    const char *Text;
+};
+
+constexpr TMessageRow kMessages[] = {
+    { TLoadKind::Missing, "Не удалось открыть файл «{name}»: файл не найден." },
+    { TLoadKind::Denied, "Не удалось открыть файл «{name}»: нет прав на чтение." },
+    { TLoadKind::NotRegular,
+        "Не удалось открыть файл «{name}»: это не обычный файл (папка, устройство или канал)." },
+    { TLoadKind::Unreadable, "Не удалось прочитать файл «{name}» (ошибка системы {error})." },
+    { TLoadKind::Shrunk,
+        "Файл «{name}» стал короче во время чтения, и фигура прочитана не полностью." },
+    { TLoadKind::Empty, "Файл «{name}» пуст: в нём нет ни одной строки." },
+    { TLoadKind::NoCount,
+        "Файл «{name}» — не файл точек: в первой строке нет числа точек («{text}»)." },
+    { TLoadKind::NegativeCount,
+        "Файл «{name}» — не файл точек: число точек в первой строке отрицательное ({n})." },
+    { TLoadKind::TooLarge,
+        "Фигура из файла «{name}» слишком велика: {n} {n|точка требует|точки требуют|точек "
+        "требуют} около {need} ГБ памяти, а свободно около {free} ГБ." },
+    { TLoadKind::NoMemory,
+        "Для фигуры из файла «{name}» ({n} {n|точка|точки|точек}) не хватило памяти." },
+    { TLoadKind::NoSemicolon,
+        "Чтение файла «{name}» остановилось на строке {line}: в ней нет «;». {rest}" },
+    { TLoadKind::NotANumber,
+        "Чтение файла «{name}» остановилось на строке {line}: {field} — не число («{text}»). "
+        "{rest}" },
+    { TLoadKind::OutOfRange,
+        "Чтение файла «{name}» остановилось на строке {line}: {field} вне диапазона 64-битных "
+        "чисел («{text}»). {rest}" },
+    { TLoadKind::FewerLines,
+        "В файле «{name}» {m} {m|строка|строки|строк} точек, а в заголовке указано {n}: "
+        "{zeros|последняя|последние|последние} {zeros} {zeros|точка равна|точки равны|точек "
+        "равны} (0, 0)." },
+};
+
+// {rest} of a load that stopped at a point line.
+constexpr const char *kRestZero = "{zeros|Последняя|Последние|Последние} {zeros} из {n} "
+                                  "{n|точки|точек|точек} {zeros|равна|равны|равны} (0, 0).";
+
+// one, few or many, as Russian chooses the form of a word after the number.
+int PluralForm(qint64 number)
+{
+    const qint64 n = number < 0 ? -number : number;
+    if (n % 10 == 1 && n % 100 != 11)
+        return 0;
+    if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14))
+        return 1;
+    return 2;
+}
+
+// Bytes as gigabytes, one decimal with a comma; at least 0,1 so that "about" stays true.
+QString Gigabytes(std::uint64_t bytes)
+{
+    const double tenths = std::max(1.0, std::round(double(bytes) / double(1 << 30) * 10));
+    return QString::number(tenths / 10, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString Fill(const QString &pattern, const QHash<QString, QString> &values,
+    const QHash<QString, qint64> &numbers)
+{
+    QString out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = pattern.indexOf(QLatin1Char('{'), at);
+        if (open < 0)
+            break;
+        const qsizetype close = pattern.indexOf(QLatin1Char('}'), open);
+        out += pattern.mid(at, open - at);
+        const QStringList parts = pattern.mid(open + 1, close - open - 1).split(QLatin1Char('|'));
+        if (parts.size() == 4)
+            out += parts[1 + PluralForm(numbers.value(parts[0]))];
+        else
+            out += values.value(parts[0]);
+        at = close + 1;
+    }
+    return out + pattern.mid(at);
+}
+
+} // namespace
+
+QString QuotedText(const TLoadOutcome &outcome)
+{
+    QString text = QString::fromLocal8Bit(outcome.Text.data(), qsizetype(outcome.Text.size()));
+    for (QChar &c : text)
+        if (!c.isPrint())
+            c = QChar::ReplacementCharacter;
+    if (text.size() > kQuotedChars || outcome.TextCut)
+        return text.left(kQuotedChars) + QStringLiteral("…");
+    return text;
+}
+
+QString LoadMessage(const TLoadOutcome &outcome, const QString &fileName)
+{
+    const TMessageRow *row = nullptr;
+    for (const TMessageRow &r : kMessages)
+        if (r.Kind == outcome.Kind)
+            row = &r;
+    if (!row)
+        return {};
+    const QHash<QString, qint64> numbers {
+        { QStringLiteral("n"), outcome.Count },
+        { QStringLiteral("m"), qint64(outcome.PointLines) },
+        { QStringLiteral("zeros"), outcome.ZeroPoints() },
+    };
+    QHash<QString, QString> values {
+        { QStringLiteral("name"), fileName },
+        { QStringLiteral("line"), QString::number(outcome.Line) },
+        { QStringLiteral("text"), QuotedText(outcome) },
+        { QStringLiteral("field"),
+            outcome.Field ? QString(QLatin1Char(outcome.Field)) : QStringLiteral("X или Y") },
+        { QStringLiteral("need"), Gigabytes(outcome.NeededBytes) },
+        { QStringLiteral("free"), Gigabytes(outcome.FreeBytes) },
+        { QStringLiteral("error"), QString::number(outcome.Error) },
+    };
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        values.insert(it.key(), QString::number(it.value()));
+    values.insert(QStringLiteral("rest"), Fill(QString::fromUtf8(kRestZero), values, numbers));
+    return Fill(QString::fromUtf8(row->Text), values, numbers);
+}
