@@ -8,10 +8,10 @@
 #include "origin_bar.h"
 #include "point_list_model.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,8 +258,8 @@ void TForm1::createControls()
     UndoAction->setEnabled(false);
     RedoAction = EditMenu->addAction(QStringLiteral("Повторить"));
     RedoAction->setObjectName(QStringLiteral("RedoAction"));
-    RedoAction->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-        QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    RedoAction->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     RedoAction->setEnabled(false);
 
     ViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));

@@ -73,8 +73,13 @@ void THistory::clear()
 
 void THistory::trim()
 {
-    while (m_states.size() > 2 && m_bytes > m_budget)
-        dropOldest();
+    // The state shown stays: the oldest go first, then what could have been redone.
+    while (m_states.size() > 1 && m_bytes > m_budget) {
+        if (m_index > 0)
+            dropOldest();
+        else
+            dropNewest();
+    }
     if (m_bytes > m_budget)
         clear();
 }

@@ -47,7 +47,8 @@ QGroupBox *Captioned(const QString &caption, QTableWidget *table, QWidget *paren
 // Wide enough for 15 significant digits with a sign, a separator and an exponent.
 void SizeTable(QTableWidget *table)
 {
-    const int column = table->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-300"));
+    const int column
+        = table->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-300"));
     for (int c = 0; c < 3; ++c)
         table->setColumnWidth(c, column);
     table->resizeRowsToContents();
