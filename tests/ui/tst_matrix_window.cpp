@@ -134,7 +134,9 @@ void TestMatrixWindow::productAgainstUnitRows()
     const TExtMatrix3 last = f.product();
     f.UndoAction->trigger();
     f.RedoAction->trigger();
-    QVERIFY(std::memcmp(&f.product(), &last, sizeof last) == 0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(std::memcmp(&f.product()[r][c], &last[r][c], 10) == 0);
 }
 
 void TestMatrixWindow::resetAndOpenStartAgain()
