@@ -497,6 +497,7 @@ void TestHistory::figuresShared()
     };
     constexpr std::uint64_t state = THistory::kStateBytes;
     QCOMPARE(grew([&] { f.ScrollBar2->setValue(3); }), state);
+    QCOMPARE(grew([&] { f.ScrollBar2->setValue(4); }), 0u); // the run's step replaced
     QCOMPARE(grew([&] { f.Button8->click(); }), state + kSquareBytes);
     QCOMPARE(grew([&] { f.ScrollBar1->setValue(3); }), state);
     QCOMPARE(grew([&] { f.Button2->click(); }), state);
@@ -505,6 +506,10 @@ void TestHistory::figuresShared()
     QCOMPARE(grew([&] { h.openPath(std::nullopt); }), state);
     const TWindowState *s = history.current();
     QCOMPARE(s->Points, s->Snapshot);
+    // Dropping the oldest state hands its figures' count to the next one.
+    const std::uint64_t all = history.bytes();
+    f.history().setBudget(all - 1);
+    QCOMPARE(history.bytes(), all - state);
 }
 
 QTEST_MAIN(TestHistory)
