@@ -1,10 +1,12 @@
 // The window's side of a large figure: the point list (one row's text, and its refill in the
-// view rebuild), the whole view rebuild, and the open command around it. The window is never
+// view rebuild), the whole view rebuild, the open command around it, and the history: a
+// transform with its step recorded, an undo and a redo. The window is never
 // shown; it runs offscreen with its open dialog replaced by the path to open.
 
 #include "bench_support.h"
 
 #include "form1.h"
+#include "history.h"
 #include "point_list_model.h"
 
 #include <benchmark/benchmark.h>
@@ -127,6 +129,65 @@ void BM_OpenCommand(benchmark::State &state, std::int64_t n)
     });
 }
 
+// The history keeps a few steps here, not a quarter of the machine: each step of this figure
+// is a copy of it, and other benchmarks share the machine. The cost of a step is the same.
+void KeepFewSteps(TForm1 &form, std::int64_t n)
+{
+    form.history().setBudget(8 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096));
+}
+
+// «Поворот» as the button runs it: the fields, the engine's rotation, the step, the redraw.
+void BM_RotateAndRecord(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        TWindow &w = Window(TPointKind::Mixed, n);
+        TForm1 &form = *w.form;
+        KeepFewSteps(form, n);
+        std::uint64_t grown = 0;
+        for (auto _ : state) {
+            const std::size_t steps = form.history().steps();
+            const std::uint64_t before = form.history().bytes();
+            form.Button8Click();
+            if (form.history().steps() > steps)
+                grown = form.history().bytes() - before;
+        }
+        w.Check();
+        PerItem(state, static_cast<double>(n));
+        state.counters["step_bytes_a_point"] = static_cast<double>(grown) / static_cast<double>(n);
+        state.SetLabel("rotate, record, redraw");
+    });
+}
+
+// An undo or a redo with its redraw; the other one, which makes the next possible, untimed.
+void BM_UndoRedo(benchmark::State &state, std::int64_t n, bool undo)
+{
+    RunOrReportError(state, [&] {
+        TWindow &w = Window(TPointKind::Mixed, n);
+        TForm1 &form = *w.form;
+        KeepFewSteps(form, n);
+        form.Button8Click();
+        if (!form.history().canUndo())
+            throw std::runtime_error("the history holds no step of the figure");
+        if (!undo)
+            form.Undo();
+        for (auto _ : state) {
+            if (undo)
+                form.Undo();
+            else
+                form.Redo();
+            state.PauseTiming();
+            if (undo)
+                form.Redo();
+            else
+                form.Undo();
+            state.ResumeTiming();
+        }
+        w.Check();
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel(undo ? "undo: a copy and a redraw" : "redo: a copy and a redraw");
+    });
+}
+
 void RegisterAll()
 {
     using K = TPointKind;
@@ -136,6 +197,9 @@ void RegisterAll()
         Add(BenchName("FormCreate", K::Mixed, n), BM_FormCreate, K::Mixed, n);
         Add(BenchName("OpenCommand", K::Mixed, n), BM_OpenCommand, n);
         Add(BenchName("FormCreate", K::Inside, n), BM_FormCreate, K::Inside, n);
+        Add(BenchName("RotateAndRecord", n), BM_RotateAndRecord, n);
+        Add(BenchName("Undo", n), BM_UndoRedo, n, true);
+        Add(BenchName("Redo", n), BM_UndoRedo, n, false);
     }
 }
 

@@ -180,6 +180,10 @@ def main():
     more(f"Project/inside/{n}", "projection alone")
     more(f"OpenCommand/mixed/{n}", "open command: load, snapshot, rebuild")
     more(f"FormCreate/inside/{n}", "view rebuild, figure inside the surface")
+    for name, what in (("RotateAndRecord", "rotate, its step recorded, redraw"),
+                       ("Undo", "undo: a copy of the figure and a redraw"),
+                       ("Redo", "redo: a copy of the figure and a redraw")):
+        more(f"{name}/{n}", what)
     more(f"PointListRowText/{n}", "one row's text of the point list", 1, "row")
     for size in sorted({int(k.split("/")[-1]) for k in ours if k.startswith("PointListRefill/")}):
         more(f"PointListRefill/{size}", f"point-list refill, {size:,} points", 1, "refill")

@@ -89,3 +89,25 @@ TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b)
     }
     return r;
 }
+
+TExtMatrix3 ExtIdentityMatrix()
+{
+    TExtMatrix3 m {};
+    for (int i = 0; i < 3; ++i)
+        m[i][i] = 1;
+    return m;
+}
+
+TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b)
+{
+    TExtMatrix3 r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            long double sum = a[i][0] * b[0][j];
+            sum += a[i][1] * b[1][j];
+            sum += a[i][2] * b[2][j];
+            r[i][j] = sum;
+        }
+    }
+    return r;
+}

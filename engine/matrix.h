@@ -21,3 +21,11 @@ TMatrix3 ReflectionMatrix(int32_t kind);
 
 // a * b, each entry summed in extended precision.
 TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b);
+
+// A matrix of long doubles, for products that are kept across many transforms: each factor is
+// exact as a double, and the running product rounds to the 64-bit mantissa only.
+using TExtMatrix3 = std::array<std::array<long double, 3>, 3>;
+
+TExtMatrix3 ExtIdentityMatrix();
+// a * b, in extended precision throughout; b's entries widen exactly.
+TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b);

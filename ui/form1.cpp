@@ -2,13 +2,17 @@
 
 #include "image_view.h"
 #include "load_messages.h"
+#include "matrix_window.h"
+#include "memory_budget.h"
 #include "number_text.h"
 #include "open_dialog.h"
 #include "point_list_model.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDragEnterEvent>
@@ -49,6 +53,10 @@ public:
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_guard(this)
+    // A quarter of what the system can give now: room for many steps of a large figure, and
+    // for the figure to grow.
+    , m_history(AvailableMemory() / 4)
+    , m_product(ExtIdentityMatrix())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -62,6 +70,8 @@ TForm1::TForm1(QWidget *parent)
     setFont(font);
 
     createControls();
+    m_matrixWindow = new MatrixWindow(this);
+    m_history.setOnChange([this] { updateEditActions(); });
     AskOpenPath = [this] { return showOpenDialog(); };
 
     // Fixed size: the client area below the menu is the layout's 670 x 458, scaled.
@@ -69,7 +79,11 @@ TForm1::TForm1(QWidget *parent)
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
     move(11, 104);
 
-    m_guard.run([this] { FormCreate(); });
+    // The start state is the one the first step goes back to.
+    m_guard.run([this] {
+        const RebuildStep step(*this);
+        FormCreate();
+    });
     connectHandlers();
     connectDesktop();
 }
@@ -95,6 +109,18 @@ void TForm1::connectHandlers()
     connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));
     connect(Button8, &QPushButton::clicked, this, guarded(&TForm1::Button8Click));
     connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Otr));
+    connect(UndoAction, &QAction::triggered, this, guarded(&TForm1::Undo));
+    connect(RedoAction, &QAction::triggered, this, guarded(&TForm1::Redo));
+    connect(MatrixAction, &QAction::toggled, this, [this](bool on) {
+        if (on) {
+            m_matrixWindow->placeBeside(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
+            m_matrixWindow->show();
+        } else {
+            m_matrixWindow->hide();
+        }
+    });
+    connect(m_matrixWindow, &MatrixWindow::closedByUser, MatrixAction,
+        [this] { MatrixAction->setChecked(false); });
 }
 
 void TForm1::connectDesktop()
@@ -159,6 +185,12 @@ void TForm1::dropEvent(QDropEvent *event)
         this, [this, file = *path] { openFile(file); }, Qt::QueuedConnection);
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    m_matrixWindow->hide();
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::redraw(bool clear)
 {
     // Whatever Draw paints before a failure stays on the surface and is shown.
@@ -209,18 +241,21 @@ void TForm1::FormCreate()
 
 void TForm1::Button2Click()
 {
+    const RebuildStep step(*this);
     FormCreate();
 }
 
 void TForm1::ScrollBar1Change()
 {
     Processor->OriginX = ScrollBar1->value();
+    recordStep(TStepKind::OriginBar1);
     redraw(CK->isChecked());
 }
 
 void TForm1::ScrollBar2Change()
 {
     Processor->OriginY = ScrollBar2->value();
+    recordStep(TStepKind::OriginBar2);
     redraw(CK->isChecked());
 }
 
@@ -258,6 +293,8 @@ void TForm1::openPath(const std::optional<QString> &path)
     // when the rebuild fails, before its error, since the load's word explains the figure.
     QString warning;
     try {
+        // The step is recorded as the scope ends, before any box is shown.
+        const RebuildStep step(*this);
         const WaitCursor wait;
         if (path) {
             const TLoadOutcome outcome = Processor->LoadFromFile(
@@ -278,29 +315,152 @@ void TForm1::openPath(const std::optional<QString> &path)
 
 void TForm1::Button1Click()
 {
+    m_history.breakRun();
     const double a = fieldValue(Edit1);
     const double b = fieldValue(Edit2);
     Processor->Translate(a, b, 0, 0);
+    transformed();
     redraw(CK->isChecked());
 }
 
 void TForm1::Button7Click()
 {
+    m_history.breakRun();
     const double m1 = fieldValue(Edit3);
     const double m2 = fieldValue(Edit4);
     Processor->Scale(m1, m2, 0, 0);
+    transformed();
     redraw(CK->isChecked());
 }
 
 void TForm1::Button8Click()
 {
+    m_history.breakRun();
     const double f = fieldValue(Edit9);
     Processor->Rotate(f, 0, 0);
+    transformed();
     redraw(CK->isChecked());
 }
 
 void TForm1::Otr()
 {
+    m_history.breakRun();
     Processor->Reflect(ComboBox1->currentIndex(), 0, 0);
+    transformed();
     redraw(CK->isChecked());
+}
+
+TForm1::RebuildStep::RebuildStep(TForm1 &form)
+    : m_form(form)
+{
+    form.m_history.breakRun();
+    ++form.m_rebuildSteps;
+    // Opening and the reset start the product again, also when the open is cancelled.
+    form.m_product = ExtIdentityMatrix();
+}
+
+TForm1::RebuildStep::~RebuildStep()
+{
+    if (--m_form.m_rebuildSteps == 0)
+        m_form.recordStep(TStepKind::Rebuild);
+}
+
+void TForm1::recordStep(TStepKind kind) noexcept
+{
+    if (!Processor)
+        return;
+    showMatrices();
+    if (m_rebuildSteps > 0)
+        return;
+    try {
+        m_history.record(kind, Processor->Points, Snapshot, Processor->Matrix, m_product,
+            Processor->OriginX, Processor->OriginY, ScrollBar1->value(), ScrollBar2->value());
+    } catch (...) {
+        // The history has emptied itself; the command itself has done its work.
+    }
+}
+
+void TForm1::transformed()
+{
+    m_product = MultiplyMatrix(m_product, Processor->Matrix);
+    recordStep(TStepKind::Figure);
+}
+
+void TForm1::Undo()
+{
+    const TWindowState *from = m_history.current();
+    const TWindowState *to = m_history.undo();
+    if (!to)
+        return;
+    try {
+        restore(*to, from);
+    } catch (...) {
+        m_history.redo(); // nothing was put back
+        throw;
+    }
+    redraw(CK->isChecked());
+}
+
+void TForm1::Redo()
+{
+    const TWindowState *from = m_history.current();
+    const TWindowState *to = m_history.redo();
+    if (!to)
+        return;
+    try {
+        restore(*to, from);
+    } catch (...) {
+        m_history.undo();
+        throw;
+    }
+    redraw(CK->isChecked());
+}
+
+void TForm1::restore(const TWindowState &to, const TWindowState *from)
+{
+    // Every allocation first, so that a failed one leaves the window as it was. A figure
+    // whose buffer is the one shown now is already in place.
+    std::optional<TRealPix> points;
+    if (!from || to.Points != from->Points)
+        points.emplace(*to.Points);
+    std::optional<TRealPix> snapshot;
+    if (!from || to.Snapshot != from->Snapshot)
+        snapshot.emplace(*to.Snapshot);
+    TScreenPix screen;
+    if (Processor->ScreenPoints.size() != to.Points->size())
+        screen.resize(to.Points->size());
+    else
+        screen.swap(Processor->ScreenPoints);
+
+    if (points)
+        Processor->Points.swap(*points);
+    Processor->ScreenPoints.swap(screen);
+    Processor->Count = static_cast<int32_t>(to.Points->size());
+    Processor->Matrix = to.Matrix;
+    Processor->OriginX = to.OriginX;
+    Processor->OriginY = to.OriginY;
+    {
+        const QSignalBlocker block1(ScrollBar1);
+        const QSignalBlocker block2(ScrollBar2);
+        ScrollBar1->setValue(to.Bar1);
+        ScrollBar2->setValue(to.Bar2);
+    }
+    if (snapshot)
+        Snapshot.swap(*snapshot);
+    ComboBox2->setEditText(QString());
+    m_pointList->refill(&Snapshot);
+    ComboBox2->setCurrentIndex(0);
+    m_product = to.Product;
+    showMatrices();
+}
+
+void TForm1::showMatrices()
+{
+    m_matrixWindow->showMatrices(Processor ? Processor->Matrix : TMatrix3 {}, m_product);
+}
+
+void TForm1::updateEditActions()
+{
+    UndoAction->setEnabled(m_history.canUndo());
+    RedoAction->setEnabled(m_history.canRedo());
 }

@@ -2,6 +2,7 @@
 
 #include "error_guard.h"
 #include "graph_processor.h"
+#include "history.h"
 #include "layout_scale.h"
 
 #include <QMainWindow>
@@ -12,8 +13,10 @@
 
 class BevelPanel;
 class ImageView;
+class MatrixWindow;
 class PointListModel;
 class QAction;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QDragEnterEvent;
@@ -39,6 +42,11 @@ class QScrollBar;
 //   CK «Очищать»: whether a redraw after a command or a bar's move starts from a blank surface
 //   ScrollBar1, ScrollBar2: the origin bars -> ScrollBar1Change, ScrollBar2Change
 //   N1 the menu «Файл»: N2 «Отрыть» -> N2Click, the open command; N3 «Выход» closes the window
+//   EditMenu «Правка»: UndoAction «Отменить» -> Undo, RedoAction «Повторить» -> Redo
+//   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window
+//
+// Every command that changes the figure or the origin is one step of the history; a run of
+// moves of one bar is one step.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -62,6 +70,9 @@ public:
     void Button7Click();
     void Button8Click();
     void Otr();
+    // The state before the latest step, or after the step undone last; then the redraw.
+    void Undo();
+    void Redo();
 
     // Opens path as the open command opens a file chosen in its dialog, a failure ending in the
     // error box; the dialog then starts in the file's folder. Files from the command line and
@@ -76,6 +87,10 @@ public:
     const TRealPix &snapshot() const { return Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
     const LayoutScale &layoutScale() const { return m_scale; }
+    THistory &history() { return m_history; }
+    // Every transform since the figure was opened or reset, multiplied in extended precision.
+    const TExtMatrix3 &product() const { return m_product; }
+    MatrixWindow *matrixWindow() { return m_matrixWindow; }
 
     ImageView *Image1;
     BevelPanel *Panel1;
@@ -106,11 +121,17 @@ public:
     QMenu *N1;
     QAction *N2;
     QAction *N3;
+    QMenu *EditMenu;
+    QAction *UndoAction;
+    QAction *RedoAction;
+    QMenu *ViewMenu;
+    QAction *MatrixAction;
     QFileDialog *OpenDialog1;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Places the controls; in form1_layout.cpp.
@@ -127,9 +148,36 @@ private:
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
     std::optional<QString> showOpenDialog();
 
+    // A command that ends in the view rebuild (the open command, the reset) is one step,
+    // whatever way it ends: the bars' moves inside it make none of their own.
+    class RebuildStep
+    {
+    public:
+        explicit RebuildStep(TForm1 &form);
+        ~RebuildStep();
+        RebuildStep(const RebuildStep &) = delete;
+        RebuildStep &operator=(const RebuildStep &) = delete;
+
+    private:
+        TForm1 &m_form;
+    };
+    // The window's state as a step, unless a rebuild step is under way. A history that cannot
+    // take it is emptied rather than left out of step with the window.
+    void recordStep(TStepKind kind) noexcept;
+    // After an engine transform has succeeded: its matrix joins the product, and the step.
+    void transformed();
+    // Puts a state of the history back; from is the state shown until now.
+    void restore(const TWindowState &to, const TWindowState *from);
+    void showMatrices();
+    void updateEditActions();
+
     std::unique_ptr<T2DGraphProgesor> Processor;
     TRealPix Snapshot;
     LayoutScale m_scale;
     PointListModel *m_pointList;
     ErrorGuard m_guard;
+    THistory m_history;
+    TExtMatrix3 m_product;
+    int m_rebuildSteps = 0; // rebuild steps under way
+    MatrixWindow *m_matrixWindow;
 };

@@ -8,6 +8,7 @@
 #include "origin_bar.h"
 #include "point_list_model.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -248,6 +249,24 @@ void TForm1::createControls()
     // no quit key; Ctrl+Q is the one everywhere else.
     const QKeySequence quit(QKeySequence::Quit);
     N3->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
+
+    EditMenu = menuBar()->addMenu(QStringLiteral("Правка"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    UndoAction = EditMenu->addAction(QStringLiteral("Отменить"));
+    UndoAction->setObjectName(QStringLiteral("UndoAction"));
+    UndoAction->setShortcut(QKeySequence::Undo);
+    UndoAction->setEnabled(false);
+    RedoAction = EditMenu->addAction(QStringLiteral("Повторить"));
+    RedoAction->setObjectName(QStringLiteral("RedoAction"));
+    RedoAction->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    RedoAction->setEnabled(false);
+
+    ViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    MatrixAction = ViewMenu->addAction(QStringLiteral("Матрица"));
+    MatrixAction->setObjectName(QStringLiteral("MatrixAction"));
+    MatrixAction->setCheckable(true);
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -1,6 +1,8 @@
 // A long seeded session of random commands on the real window, checked after every command
 // against a model of what the window must hold: the same figure to the bit, the same reset
-// state, the same errors in the same order, and nothing lost or out of step.
+// state, the same errors in the same order, and nothing lost or out of step. Undo and redo are
+// among the commands: each brings back, to the bit, the whole state the window had when that
+// step was made.
 //
 // The seed is printed; AFFINE2D_SESSION_SEED=<seed> replays a session.
 #include "errors.h"
@@ -8,6 +10,7 @@
 #include "number_text.h"
 #include "point_list_model.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +25,16 @@
 namespace {
 
 constexpr int kCommands = 10000;
+
+// Each entry's 80 bits; the padding of a long double is no part of it.
+bool SameProduct(const TExtMatrix3 &a, const TExtMatrix3 &b)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::memcmp(&a[i][j], &b[i][j], 10) != 0)
+                return false;
+    return true;
+}
 
 QString Describe(const TRealPix &points)
 {
@@ -48,6 +61,8 @@ public:
     bool Clear = true;
     bool RebuildCut = false; // the last rebuild stopped at a projection error
     QStringList Errors;
+    // Every transform since the open command or the reset, in extended precision.
+    TExtMatrix3 Product = Identity();
 
     // A handler: an error ends it where it stands and shows its message.
     template <class Handler>
@@ -83,8 +98,27 @@ public:
         Engine.Project();
     }
 
+    static TExtMatrix3 Identity()
+    {
+        TExtMatrix3 m {};
+        m[0][0] = m[1][1] = m[2][2] = 1;
+        return m;
+    }
+
+    // The row-vector order of the transforms: the latest matrix multiplies on the right.
+    void Joined()
+    {
+        TExtMatrix3 p {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    p[i][j] += Product[i][k] * Engine.Matrix[k][j];
+        Product = p;
+    }
+
     void Open(const std::optional<QString> &path)
     {
+        Product = Identity();
         if (path)
             Engine.LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));
         Snapshot = Engine.Points;
@@ -182,6 +216,69 @@ private:
     std::mt19937_64 &Rng;
 };
 
+// The window's whole state when a step was made.
+struct Recorded
+{
+    TRealPix Points;
+    int32_t Count = 0;
+    TMatrix3 Matrix {};
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    int Bar1 = 0;
+    int Bar2 = 0;
+    TRealPix Snapshot;
+    TExtMatrix3 Product {};
+
+    explicit Recorded(TForm1 &f)
+        : Points(f.processor()->Points)
+        , Count(f.processor()->Count)
+        , Matrix(f.processor()->Matrix)
+        , OriginX(f.processor()->OriginX)
+        , OriginY(f.processor()->OriginY)
+        , Bar1(f.ScrollBar1->value())
+        , Bar2(f.ScrollBar2->value())
+        , Snapshot(f.snapshot())
+        , Product(f.product())
+    { }
+
+    // What of the window differs from this state.
+    QStringList Differences(TForm1 &f) const
+    {
+        const Recorded now(f);
+        QStringList d;
+        if (!SameBits(now.Points, Points) || now.Count != Count)
+            d << QStringLiteral("figure %1, recorded %2")
+                     .arg(Describe(now.Points), Describe(Points));
+        if (!SameBits(now.Matrix, Matrix))
+            d << QStringLiteral("matrix");
+        if (now.OriginX != OriginX || now.OriginY != OriginY)
+            d << QStringLiteral("origin");
+        if (now.Bar1 != Bar1 || now.Bar2 != Bar2)
+            d << QStringLiteral("bars");
+        if (!SameBits(now.Snapshot, Snapshot))
+            d << QStringLiteral("snapshot");
+        if (!SameProduct(now.Product, Product))
+            d << QStringLiteral("product");
+        if (f.pointListModel()->rowCount() != static_cast<int>(Snapshot.size()))
+            d << QStringLiteral("point list not refilled from the snapshot");
+        return d;
+    }
+
+    void Into(WindowModel &model) const
+    {
+        model.Engine.AssignPoints(Points);
+        model.Engine.Matrix = Matrix;
+        model.Engine.OriginX = OriginX;
+        model.Engine.OriginY = OriginY;
+        model.Bar1 = Bar1;
+        model.Bar2 = Bar2;
+        model.Snapshot = Snapshot;
+        model.Rows = static_cast<int>(Snapshot.size());
+        model.RebuildCut = false;
+        model.Product = Product;
+    }
+};
+
 quint64 SessionSeed()
 {
     bool ok = false;
@@ -229,6 +326,11 @@ void TestRandomSession::tenThousandCommands()
         QRegularExpression::DotMatchesEverythingOption);
 
     QLineEdit *const edits[] = { f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit9 };
+    // The states recorded at each step, from the start, and which one the window shows; the
+    // bar whose run of moves the last step is, -1 when it is none.
+    std::vector<Recorded> timeline { Recorded(f) };
+    std::size_t shown = 0;
+    int run = -1;
     const auto bars = [&](int which) {
         return std::pair<QScrollBar *, int *> { which ? f.ScrollBar2 : f.ScrollBar1,
             which ? &model.Bar2 : &model.Bar1 };
@@ -236,7 +338,10 @@ void TestRandomSession::tenThousandCommands()
 
     for (int step = 0; step < kCommands; ++step) {
         QString command;
-        const int pick = texts.Below(100);
+        // What the command is in the history: -2 none, -1 a step, 0 or 1 a move of that bar.
+        int made = -2;
+        QStringList restored; // what undo or redo failed to bring back
+        const int pick = texts.Below(120);
         if (pick < 8) {
             const std::string content = texts.PointFile();
             command
@@ -245,6 +350,7 @@ void TestRandomSession::tenThousandCommands()
             std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << content;
             h.openPath(path);
             model.Run([&] { model.Open(path); });
+            made = -1;
         } else if (pick < 13) {
             std::optional<QString> path = fixtures[texts.Below(fixtures.size())];
             if (texts.Chance(10))
@@ -252,10 +358,12 @@ void TestRandomSession::tenThousandCommands()
             command = QStringLiteral("open %1").arg(*path);
             h.openPath(path);
             model.Run([&] { model.Open(path); });
+            made = -1;
         } else if (pick < 16) {
             command = QStringLiteral("cancelled open");
             h.openPath(std::nullopt);
             model.Run([&] { model.Open(std::nullopt); });
+            made = -1;
         } else if (pick < 56) {
             // Translate, scale or rotate, with fields that mostly keep the figure in view.
             const int kind = texts.Below(3);
@@ -288,8 +396,12 @@ void TestRandomSession::tenThousandCommands()
                     model.Engine.Scale(x, y);
                 else
                     model.Engine.Rotate(x);
+                made = -1;
+                model.Joined();
                 model.Engine.Project();
             });
+            if (made == -2)
+                run = -1; // a command, though no step
         } else if (pick < 64) {
             const int kind = texts.Below(3);
             command = QStringLiteral("reflect %1").arg(kind);
@@ -297,6 +409,8 @@ void TestRandomSession::tenThousandCommands()
             f.Button3->click();
             model.Run([&] {
                 model.Engine.Reflect(kind);
+                made = -1;
+                model.Joined();
                 model.Engine.Project();
             });
         } else if (pick < 84) {
@@ -313,19 +427,51 @@ void TestRandomSession::tenThousandCommands()
                 bar->setValue(value);
             }
             int32_t &origin = bar == f.ScrollBar1 ? model.Engine.OriginX : model.Engine.OriginY;
+            if (value != *position)
+                made = bar == f.ScrollBar1 ? 0 : 1;
             model.Run([&, position = position] { model.MoveBar(*position, value, origin); });
         } else if (pick < 93) {
             command = QStringLiteral("reset");
             f.Button2->click();
-            model.Run([&] { model.Rebuild(); });
+            model.Run([&] {
+                model.Product = WindowModel::Identity();
+                model.Rebuild();
+            });
+            made = -1;
         } else if (pick < 98) {
             command = QStringLiteral("toggle clearing");
             f.CK->click();
             model.Clear = !model.Clear;
-        } else {
+        } else if (pick < 100) {
             command = QStringLiteral("edit a field and paint");
             edits[texts.Below(5)]->setText(texts.Odd());
             QCoreApplication::processEvents();
+        } else {
+            // Undo more often than redo, so that the session wanders back as well as forth.
+            const bool back = pick < 112;
+            command = back ? QStringLiteral("undo") : QStringLiteral("redo");
+            (back ? f.UndoAction : f.RedoAction)->trigger();
+            const bool possible = back ? shown > 0 : shown + 1 < timeline.size();
+            if (possible) {
+                shown = back ? shown - 1 : shown + 1;
+                run = -1;
+                restored = timeline[shown].Differences(f);
+                timeline[shown].Into(model);
+                model.Run([&] { model.Engine.Project(); });
+            }
+        }
+
+        // The step as the window holds it now, checked below against the model; a move of the
+        // bar whose run the last step is takes that step's place.
+        if (made != -2) {
+            if (made >= 0 && made == run) {
+                timeline[shown] = Recorded(f);
+            } else {
+                timeline.erase(timeline.begin() + std::ptrdiff_t(shown) + 1, timeline.end());
+                timeline.emplace_back(f);
+                ++shown;
+            }
+            run = made;
         }
 
         // Every check; the text saying what went wrong is made only when it did.
@@ -369,6 +515,23 @@ void TestRandomSession::tenThousandCommands()
                 .arg(model.Bar1)
                 .arg(model.Bar2);
         });
+        expect(restored.isEmpty(), [&] {
+            return QStringLiteral("not the state of that step: %1")
+                .arg(restored.join(QLatin1String(", ")));
+        });
+        expect(SameBits(p.Matrix, model.Engine.Matrix),
+            [] { return QStringLiteral("matrix out of step"); });
+        expect(SameProduct(f.product(), model.Product),
+            [] { return QStringLiteral("product out of step"); });
+        expect(f.UndoAction->isEnabled() == (shown > 0)
+                && f.RedoAction->isEnabled() == (shown + 1 < timeline.size()),
+            [&] {
+                return QStringLiteral("undo %1, redo %2 with step %3 of %4 shown")
+                    .arg(f.UndoAction->isEnabled())
+                    .arg(f.RedoAction->isEnabled())
+                    .arg(shown)
+                    .arg(timeline.size() - 1);
+            });
         expect(f.CK->isChecked() == model.Clear,
             [] { return QStringLiteral("clearing out of step"); });
         expect(h.surface().size() == surfaceSize,

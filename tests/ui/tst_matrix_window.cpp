@@ -1,0 +1,225 @@
+// The matrix window: the product since the figure was opened against the transforms applied
+// one by one to the unit rows, the texts it shows, and how it opens, closes and is placed.
+#include "form_harness.h"
+#include "matrix_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using Row = std::array<long double, 3>;
+
+// The matrix of one transform as the buttons define it: a point is the row [x y 1] and
+// becomes [x y 1] * M.
+TMatrix3 TransformMatrix(int kind, double a, double b)
+{
+    TMatrix3 m {};
+    m[2][2] = 1;
+    switch (kind) {
+    case 0: // translation by (a, b)
+        m[0][0] = m[1][1] = 1;
+        m[2][0] = a;
+        m[2][1] = b;
+        break;
+    case 1: // scaling by (a, b)
+        m[0][0] = a;
+        m[1][1] = b;
+        break;
+    case 2: { // rotation by a, counter-clockwise; cos and sin rounded to doubles once
+        const long double c = std::cos(static_cast<long double>(a));
+        const long double s = std::sin(static_cast<long double>(a));
+        m[0][0] = m[1][1] = static_cast<double>(c);
+        m[0][1] = static_cast<double>(s);
+        m[1][0] = static_cast<double>(-s);
+        break;
+    }
+    default: // reflection a: 0 in the Y axis, 1 in the X axis, 2 through the origin
+        m[0][0] = a == 1 ? 1 : -1;
+        m[1][1] = a == 0 ? 1 : -1;
+        break;
+    }
+    return m;
+}
+
+// A row with weight through one transform, in extended precision.
+Row Through(const Row &v, const TMatrix3 &m)
+{
+    Row r;
+    for (int j = 0; j < 3; ++j)
+        r[j] = v[0] * m[0][j] + v[1] * m[1][j] + v[2] * m[2][j];
+    return r;
+}
+
+QStringList Texts(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            texts << table->item(r, c)->text();
+    return texts;
+}
+
+} // namespace
+
+class TestMatrixWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void productAgainstUnitRows();
+    void resetAndOpenStartAgain();
+    void rotationTexts_data();
+    void rotationTexts();
+    void showAndClose();
+};
+
+// A seeded run of transforms through the buttons; after each, the product's rows are the
+// unit rows taken through every transform so far, to the bit, and the window shows them.
+void TestMatrixWindow::productAgainstUnitRows()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open("2\n1;2\n-3;0.5\n");
+    std::mt19937_64 rng(20240611);
+    std::uniform_real_distribution<double> any(-3, 3);
+    std::array<Row, 3> rows { Row { 1, 0, 0 }, Row { 0, 1, 0 }, Row { 0, 0, 1 } };
+    for (int i = 0; i < 200; ++i) {
+        const int kind = static_cast<int>(rng() % 4);
+        const double a = kind == 3 ? double(rng() % 3) : any(rng);
+        const double b = any(rng);
+        if (kind == 0) {
+            f.Edit1->setText(QString::number(a, 'g', 17));
+            f.Edit2->setText(QString::number(b, 'g', 17));
+            f.Button1->click();
+        } else if (kind == 1) {
+            f.Edit3->setText(QString::number(a, 'g', 17));
+            f.Edit4->setText(QString::number(b, 'g', 17));
+            f.Button5->click();
+        } else if (kind == 2) {
+            f.Edit9->setText(QString::number(a, 'g', 17));
+            f.Button8->click();
+        } else {
+            f.ComboBox1->setCurrentIndex(int(a));
+            f.Button3->click();
+        }
+        // A scaling now and then fails on a figure grown too large: then nothing joins.
+        if (!h.errors.isEmpty()) {
+            h.errors.clear();
+            continue;
+        }
+        for (Row &r : rows)
+            r = Through(r, TransformMatrix(kind, a, b));
+        const TExtMatrix3 &p = f.product();
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::memcmp(&p[r][c], &rows[r][c], 10) != 0)
+                    QFAIL(qPrintable(QStringLiteral("transform %1, entry %2,%3: %4, expected %5")
+                                         .arg(i)
+                                         .arg(r)
+                                         .arg(c)
+                                         .arg(double(p[r][c]), 0, 'g', 17)
+                                         .arg(double(rows[r][c]), 0, 'g', 17)));
+                QCOMPARE(f.matrixWindow()->productTable()->item(r, c)->text(),
+                    MatrixEntryText(rows[r][c]));
+            }
+        }
+    }
+    // The undo of a step brings its product back with it.
+    const TExtMatrix3 last = f.product();
+    f.UndoAction->trigger();
+    f.RedoAction->trigger();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            QVERIFY(std::memcmp(&f.product()[r][c], &last[r][c], 10) == 0);
+}
+
+void TestMatrixWindow::resetAndOpenStartAgain()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    const QStringList identity { "1", "0", "0", "0", "1", "0", "0", "0", "1" };
+    QTableWidget *product = f.matrixWindow()->productTable();
+    QCOMPARE(Texts(product), identity);
+    QCOMPARE(Texts(f.matrixWindow()->latestTable()), QStringList(9, QStringLiteral("0")));
+
+    h.open("1\n1;1\n");
+    f.Button1->click();
+    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    f.Edit3->setText(QStringLiteral("x"));
+    f.Button5->click(); // fails: nothing joins
+    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    f.Button2->click();
+    QCOMPARE(Texts(product), identity);
+    f.Button1->click();
+    h.openPath(std::nullopt);
+    QCOMPARE(Texts(product), identity);
+    // The latest transform's matrix stays the engine's through the rebuild.
+    QCOMPARE(Texts(f.matrixWindow()->latestTable()),
+        (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    f.UndoAction->trigger();
+    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+}
+
+void TestMatrixWindow::rotationTexts_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("cos");
+    QTest::addColumn<QString>("sin");
+    QTest::newRow("C") << QByteArray("C") << "0.362357754476674"
+                       << "0.932039085967226";
+    QTest::newRow("ru_RU") << QByteArray("ru_RU.UTF-8") << "0,362357754476674"
+                           << "0,932039085967226";
+}
+
+void TestMatrixWindow::rotationTexts()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, cos);
+    QFETCH(QString, sin);
+    FormHarness h;
+    const LocaleScope scope(locale.constData());
+    if (!scope.ok)
+        QSKIP("locale not available");
+    TForm1 &f = *h.form;
+    f.Edit9->setText(QStringLiteral("1.2"));
+    f.Button8->click();
+    const QStringList expected { cos, sin, "0", "-" + sin, cos, "0", "0", "0", "1" };
+    QCOMPARE(Texts(f.matrixWindow()->latestTable()), expected);
+    QCOMPARE(Texts(f.matrixWindow()->productTable()), expected);
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestMatrixWindow::showAndClose()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    MatrixWindow *w = f.matrixWindow();
+    QCOMPARE(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(!w->isVisible());
+    f.MatrixAction->trigger();
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->frameGeometry().left() >= f.Image1->mapToGlobal(QPoint(f.Image1->width(), 0)).x());
+    f.MatrixAction->trigger();
+    QVERIFY(!w->isVisible());
+
+    f.MatrixAction->trigger();
+    w->close(); // as the user closes it
+    QVERIFY(!f.MatrixAction->isChecked());
+    QVERIFY(!w->isVisible());
+
+    f.MatrixAction->trigger();
+    f.close();
+    QVERIFY(!w->isVisible());
+}
+
+QTEST_MAIN(TestMatrixWindow)
+#include "tst_matrix_window.moc"

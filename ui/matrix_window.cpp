@@ -1,0 +1,129 @@
+#include "matrix_window.h"
+
+#include "number_text.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QTableWidget *MakeTable(QWidget *parent)
+{
+    auto *table = new QTableWidget(3, 3, parent);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    return table;
+}
+
+QGroupBox *Captioned(const QString &caption, QTableWidget *table, QWidget *parent)
+{
+    auto *box = new QGroupBox(caption, parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(table);
+    return box;
+}
+
+// Wide enough for 15 significant digits with a sign, a separator and an exponent.
+void SizeTable(QTableWidget *table)
+{
+    const int column
+        = table->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-300"));
+    for (int c = 0; c < 3; ++c)
+        table->setColumnWidth(c, column);
+    table->resizeRowsToContents();
+    int height = 2 * table->frameWidth();
+    for (int r = 0; r < 3; ++r)
+        height += table->rowHeight(r);
+    table->setFixedSize(3 * column + 2 * table->frameWidth(), height);
+}
+
+template <typename Matrix>
+void Fill(QTableWidget *table, const Matrix &m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            table->item(r, c)->setText(MatrixEntryText(m[r][c]));
+}
+
+} // namespace
+
+QString MatrixEntryText(long double value)
+{
+    double shown;
+    if (std::isnan(value))
+        shown = std::numeric_limits<double>::quiet_NaN();
+    else if (std::fabs(value) > DBL_MAX)
+        shown = std::copysign(std::numeric_limits<double>::infinity(), static_cast<double>(value));
+    else
+        shown = static_cast<double>(value);
+    return QString::fromStdString(FloatToStr(shown));
+}
+
+MatrixWindow::MatrixWindow(QWidget *owner)
+    : QWidget(owner, Qt::Tool)
+    , m_latest(MakeTable(this))
+    , m_product(MakeTable(this))
+{
+    setObjectName(QStringLiteral("MatrixWindow"));
+    setWindowTitle(QStringLiteral("Матрица"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
+    layout->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_latest->setObjectName(QStringLiteral("latest"));
+    m_product->setObjectName(QStringLiteral("product"));
+    SizeTable(m_latest);
+    SizeTable(m_product);
+    showMatrices(TMatrix3 {}, ExtIdentityMatrix());
+}
+
+void MatrixWindow::showMatrices(const TMatrix3 &latest, const TExtMatrix3 &product)
+{
+    Fill(m_latest, latest);
+    Fill(m_product, product);
+}
+
+void MatrixWindow::placeBeside(const QRect &keepClear)
+{
+    const QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    const QRect frame = owner->frameGeometry();
+    const QSize size = sizeHint();
+    QPoint at(frame.right() + 1 + 8, frame.top());
+    if (const QScreen *screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::min(at.x(), room.right() + 1 - size.width()));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+    }
+    at.setX(std::max(at.x(), keepClear.right() + 1));
+    move(at);
+}
+
+void MatrixWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closedByUser();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "matrix.h"
+
+#include <QWidget>
+
+class QTableWidget;
+
+// A tool window beside the main one: the latest transform's matrix and the product of every
+// transform since the figure was opened or reset, in the row-vector order the transforms use.
+// Entries are in the point list's number format, with the separator now in effect.
+class MatrixWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MatrixWindow(QWidget *owner);
+
+    void showMatrices(const TMatrix3 &latest, const TExtMatrix3 &product);
+    // To the right of the owner's frame; pulled back onto the screen when it would leave it,
+    // but never further left than keepClear's right edge (global coordinates).
+    void placeBeside(const QRect &keepClear);
+
+    QTableWidget *latestTable() const { return m_latest; }
+    QTableWidget *productTable() const { return m_product; }
+
+signals:
+    // The user closed the window.
+    void closedByUser();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QTableWidget *m_latest;
+    QTableWidget *m_product;
+};
+
+// An entry as the window shows it: rounded to a double (an entry beyond its range shows as
+// infinite), then in the general float format.
+QString MatrixEntryText(long double value);
