@@ -104,10 +104,13 @@ QRect PointListView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.parent() != rootIndex() || index.model() != model())
         return {};
-    // As QListView's list box: the rows as wide as the view, never narrower than their text.
+    // As QListView's list box: the rows as wide as the view, and as their text when the view
+    // scrolls sideways (the combo box's does not: its rows elide).
     const QSize row = rowSize();
     const int y = ClampToInt(qint64(index.row() - topRow()) * row.height());
-    const int width = std::max(row.width(), viewport()->width() - 2 * spacing());
+    const int inside = viewport()->width() - 2 * spacing();
+    const bool scrolls = horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int width = scrolls ? std::max(row.width(), inside) : inside;
     return { spacing() - horizontalOffset(), y, width, row.height() };
 }
 
@@ -273,7 +276,9 @@ void PointListView::updateGeometries()
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setSingleStep(std::max(row.width(), 1));
     horizontal->setPageStep(viewport()->width());
-    horizontal->setRange(0, std::max(0, row.width() - viewport()->width()));
+    // The combo box turns the bar off: the text that does not fit is then out of reach.
+    const bool scrolls = horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    horizontal->setRange(0, scrolls ? std::max(0, row.width() - viewport()->width()) : 0);
 }
 
 void PointListView::scrollContentsBy(int, int)
