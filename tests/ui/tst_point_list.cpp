@@ -168,9 +168,10 @@ void TestPointList::keysMoveTheCurrentRow_data()
     QTest::newRow("Down") << QList<int> { Qt::Key_Down } << 1 << 0;
     QTest::newRow("PageDown twice")
         << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown } << 2 * page << page + 1;
-    QTest::newRow("End, Up") << QList<int> { Qt::Key_End, Qt::Key_Up } << last - 1 << last - page + 1;
-    QTest::newRow("End, Down stays") << QList<int> { Qt::Key_End, Qt::Key_Down } << last
-                                     << last - page + 1;
+    QTest::newRow("End, Up") << QList<int> { Qt::Key_End, Qt::Key_Up } << last - 1
+                             << last - page + 1;
+    QTest::newRow("End, Down stays")
+        << QList<int> { Qt::Key_End, Qt::Key_Down } << last << last - page + 1;
     QTest::newRow("Up at the top stays") << QList<int> { Qt::Key_Up } << 0 << 0;
 }
 
