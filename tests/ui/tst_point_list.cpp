@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -250,10 +251,15 @@ void TestPointList::popupKeepsNothingPerRow()
     s.h.form->pointListModel()->refill(&few);
     s.open();
     s.list->hidePopup();
+    QTest::qWait(20);
+
+    // From the refill on, as after an open: whatever the view keeps for the rows counts.
+    // Freed memory of earlier tests goes back first, so that reusing it cannot hide a growth.
+    ::malloc_trim(0);
+    const long before = ResidentKiB();
+    s.list->setEditText(QString());
     s.h.form->pointListModel()->refill(&s.points);
     s.list->setCurrentIndex(0);
-
-    const long before = ResidentKiB();
     s.open();
     QTest::keyClick(s.view, Qt::Key_End);
     QTest::qWait(20);
