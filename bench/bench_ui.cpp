@@ -11,14 +11,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 
+#include <algorithm>
 #include <clocale>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +192,48 @@ void BM_UndoRedo(benchmark::State &state, std::int64_t n, bool undo)
     });
 }
 
+// A figure made in memory, kept for the next popup benchmark of the same size: a hundred
+// million points would take minutes to write and read as a file.
+const TRealPix &SyntheticFigure(std::int64_t n)
+{
+    static TRealPix figure;
+    if (figure.size() != static_cast<std::size_t>(n)) {
+        TRealPix().swap(figure);
+        figure.resize(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < figure.size(); ++i)
+            figure[i] = { static_cast<double>(i) * 0.25, -static_cast<double>(i) };
+    }
+    return figure;
+}
+
+// The point list's popup opened for the first time after a refill, as after an open or
+// «Сброс»: from showPopup until the popup has painted once.
+void BM_PopupOpen(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const TRealPix &figure = SyntheticFigure(n);
+        TForm1 form;
+        form.show();
+        QComboBox *list = form.ComboBox2;
+        PointListModel *model = form.pointListModel();
+        for (auto _ : state) {
+            state.PauseTiming();
+            list->hidePopup();
+            list->setEditText(QString());
+            model->refill(&figure);
+            list->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            list->showPopup();
+            list->view()->viewport()->repaint();
+        }
+        if (!list->view()->isVisible() || list->count() != n)
+            throw std::runtime_error("the popup did not open over the whole figure");
+        list->hidePopup();
+        state.SetLabel("first opening after a refill");
+    });
+}
+
 void RegisterAll()
 {
     using K = TPointKind;
@@ -201,6 +247,14 @@ void RegisterAll()
         Add(BenchName("Undo", n), BM_UndoRedo, n, true);
         Add(BenchName("Redo", n), BM_UndoRedo, n, false);
     }
+    // The popup also at a hundred million rows (1.6 GB of points) when the run is a full one.
+    std::vector<std::int64_t> popupSizes = gOptions.sizes;
+    const std::int64_t largest = 100000000;
+    if (!popupSizes.empty() && *std::max_element(popupSizes.begin(), popupSizes.end()) >= 10000000
+        && std::find(popupSizes.begin(), popupSizes.end(), largest) == popupSizes.end())
+        popupSizes.push_back(largest);
+    for (const std::int64_t n : popupSizes)
+        Add(BenchName("PointListPopupOpen", n), BM_PopupOpen, n)->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace

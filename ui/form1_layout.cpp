@@ -7,6 +7,7 @@
 #include "open_dialog.h"
 #include "origin_bar.h"
 #include "point_list_model.h"
+#include "point_list_view.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,10 +203,10 @@ void TForm1::createControls()
             // Keep the box and its popup from measuring every row of a large figure.
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(8);
+            // Its popup lays out only the rows it shows, whatever the figure's size.
+            list->setView(new PointListView);
             m_pointList = new PointListModel(this);
             list->setModel(m_pointList);
-            if (auto *view = qobject_cast<QListView *>(list->view()))
-                view->setUniformItemSizes(true);
             list->setEditText(text);
             list->lineEdit()->setAcceptDrops(false); // a dropped file opens, as on the window
             break;
