@@ -3,7 +3,10 @@
 #include "image_view.h"
 #include "number_text.h"
 #include "open_dialog.h"
+#include "picture_file.h"
+#include "point_file_writer.h"
 #include "point_list_model.h"
+#include "save_dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -70,6 +73,7 @@ TForm1::TForm1(QWidget *parent)
     m_guard.run([this] { FormCreate(); });
     connectHandlers();
     connectDesktop();
+    connectFileCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -253,8 +257,10 @@ void TForm1::N2Click()
 void TForm1::openPath(const std::optional<QString> &path)
 {
     const WaitCursor wait;
-    if (path)
+    if (path) {
+        m_openedPath = *path;
         Processor->LoadFromFile(std::filesystem::path(QFile::encodeName(*path).toStdString()));
+    }
     keepFigureForReset();
     FormCreate();
 }
@@ -286,4 +292,58 @@ void TForm1::Otr()
 {
     Processor->Reflect(ComboBox1->currentIndex(), 0, 0);
     redraw(CK->isChecked());
+}
+
+namespace {
+
+std::filesystem::path LocalPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+} // namespace
+
+void TForm1::connectFileCommands()
+{
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SetUpSaveDialog(SaveDialog1, OpenDialog1->directory().path());
+    ExportDialog1 = new QFileDialog(this);
+    ExportDialog1->setObjectName(QStringLiteral("ExportDialog1"));
+    SetUpExportDialog(ExportDialog1, OpenDialog1->directory().path());
+    AskSavePath = [this] { return showSaveDialog(); };
+    AskExportPath = [this] { return showExportDialog(); };
+
+    connect(N4, &QAction::triggered, this, [this] { m_guard.run([this] { N4Click(); }); });
+    connect(N5, &QAction::triggered, this, [this] { m_guard.run([this] { N5Click(); }); });
+}
+
+std::optional<QString> TForm1::showSaveDialog()
+{
+    ProposeSavePath(SaveDialog1, m_openedPath);
+    return AskFileName(SaveDialog1);
+}
+
+std::optional<QString> TForm1::showExportDialog()
+{
+    ProposeExportPath(ExportDialog1, m_openedPath);
+    return AskFileName(ExportDialog1);
+}
+
+void TForm1::N4Click()
+{
+    const std::optional<QString> path = AskSavePath();
+    if (!path)
+        return;
+    const WaitCursor wait;
+    SavePointFile(LocalPath(*path), Processor->Points);
+}
+
+void TForm1::N5Click()
+{
+    const std::optional<QString> path = AskExportPath();
+    if (!path)
+        return;
+    const WaitCursor wait;
+    SavePicture(LocalPath(PicturePath(*path)), Image1->surface());
 }
