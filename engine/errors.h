@@ -76,3 +76,20 @@ private:
         return message;
     }
 };
+
+// A picture that was not written: the file that was there, if any, is as it was.
+class EExportError : public EEngineError
+{
+public:
+    EExportError(std::string_view fileName, std::string_view reason)
+        : EEngineError(Message(fileName, reason))
+    { }
+
+private:
+    static std::string Message(std::string_view fileName, std::string_view reason)
+    {
+        std::string message = "Не удалось сохранить рисунок «";
+        message.append(fileName).append("»: ").append(reason);
+        return message;
+    }
+};

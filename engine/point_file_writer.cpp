@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "number_text.h"
 #include "parallel_runs.h"
+#include "save_failure.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,13 +16,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -39,28 +37,6 @@ char *AppendPoint(char *out, const TRealPoint &p)
     return out;
 }
 
-// The reason in the user's words, from the errno of the failing call.
-std::string Reason(int error, const QString &qtText)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "нет прав на запись";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return "диск переполнен";
-    case EISDIR:
-        return "это папка";
-    case EROFS:
-        return "файл только для чтения";
-    case 0:
-        return qtText.toStdString();
-    default:
-        return std::strerror(error);
-    }
-}
-
 class TSaver
 {
 public:
@@ -71,12 +47,8 @@ public:
 
     void Open()
     {
-        const QFileInfo target(m_name);
-        if (target.isDir())
-            Fail("это папка");
-        // QSaveFile refuses an existing file it may not write, and says so only in English.
-        if (target.exists() && ::access(QFile::encodeName(m_name).constData(), W_OK) != 0)
-            Fail("файл только для чтения");
+        if (const std::string obstacle = SaveObstacle(m_name); !obstacle.empty())
+            Fail(obstacle);
         errno = 0;
         // Unbuffered: the batches are large already, and a copy into Qt's buffer is wasted.
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -97,14 +69,8 @@ public:
             Fail(errno);
     }
 
-    // errno is read straight after the failing call, which leaves it set as the system did;
-    // Qt's ResourceError is its own word for a full disk.
-    [[noreturn]] void Fail(int error)
-    {
-        if (error == 0 && m_file.error() == QFileDevice::ResourceError)
-            error = ENOSPC;
-        Fail(Reason(error, m_file.errorString()));
-    }
+    // errno is read straight after the failing call, which leaves it set as the system did.
+    [[noreturn]] void Fail(int error) { Fail(SaveFailureReason(error, m_file)); }
 
     [[noreturn]] void Fail(const std::string &reason)
     {

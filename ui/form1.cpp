@@ -6,7 +6,10 @@
 #include "memory_budget.h"
 #include "number_text.h"
 #include "open_dialog.h"
+#include "picture_file.h"
+#include "point_file_writer.h"
 #include "point_list_model.h"
+#include "save_dialogs.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -86,6 +89,7 @@ TForm1::TForm1(QWidget *parent)
     });
     connectHandlers();
     connectDesktop();
+    connectFileCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -297,6 +301,7 @@ void TForm1::openPath(const std::optional<QString> &path)
         const RebuildStep step(*this);
         const WaitCursor wait;
         if (path) {
+            m_openedPath = *path;
             const TLoadOutcome outcome = Processor->LoadFromFile(
                 std::filesystem::path(QFile::encodeName(*path).toStdString()));
             const QString name = QFileInfo(*path).fileName();
@@ -463,4 +468,58 @@ void TForm1::updateEditActions()
 {
     UndoAction->setEnabled(m_history.canUndo());
     RedoAction->setEnabled(m_history.canRedo());
+}
+
+namespace {
+
+std::filesystem::path LocalPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+} // namespace
+
+void TForm1::connectFileCommands()
+{
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SetUpSaveDialog(SaveDialog1, OpenDialog1->directory().path());
+    ExportDialog1 = new QFileDialog(this);
+    ExportDialog1->setObjectName(QStringLiteral("ExportDialog1"));
+    SetUpExportDialog(ExportDialog1, OpenDialog1->directory().path());
+    AskSavePath = [this] { return showSaveDialog(); };
+    AskExportPath = [this] { return showExportDialog(); };
+
+    connect(N4, &QAction::triggered, this, [this] { m_guard.run([this] { N4Click(); }); });
+    connect(N5, &QAction::triggered, this, [this] { m_guard.run([this] { N5Click(); }); });
+}
+
+std::optional<QString> TForm1::showSaveDialog()
+{
+    ProposeSavePath(SaveDialog1, m_openedPath);
+    return AskFileName(SaveDialog1);
+}
+
+std::optional<QString> TForm1::showExportDialog()
+{
+    ProposeExportPath(ExportDialog1, m_openedPath);
+    return AskFileName(ExportDialog1);
+}
+
+void TForm1::N4Click()
+{
+    const std::optional<QString> path = AskSavePath();
+    if (!path)
+        return;
+    const WaitCursor wait;
+    SavePointFile(LocalPath(*path), Processor->Points);
+}
+
+void TForm1::N5Click()
+{
+    const std::optional<QString> path = AskExportPath();
+    if (!path)
+        return;
+    const WaitCursor wait;
+    SavePicture(LocalPath(PicturePath(*path)), Image1->surface());
 }

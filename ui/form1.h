@@ -41,7 +41,9 @@ class QScrollBar;
 //   Button2 «Сброс» -> Button2Click, the reset
 //   CK «Очищать»: whether a redraw after a command or a bar's move starts from a blank surface
 //   ScrollBar1, ScrollBar2: the origin bars -> ScrollBar1Change, ScrollBar2Change
-//   N1 the menu «Файл»: N2 «Отрыть» -> N2Click, the open command; N3 «Выход» closes the window
+//   N1 the menu «Файл»: N2 «Отрыть» -> N2Click, the open command; N4 «Сохранить как…» -> N4Click,
+//   the figure to a point file; N5 «Экспорт рисунка…» -> N5Click, the surface to an image file;
+//   N3 «Выход» closes the window
 //   EditMenu «Правка»: UndoAction «Отменить» -> Undo, RedoAction «Повторить» -> Redo
 //   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window
 //
@@ -81,6 +83,17 @@ public:
 
     // Asks for the file to open; nothing when the user cancels. Tests replace it.
     std::function<std::optional<QString>()> AskOpenPath;
+
+    // Saves the figure, every point as it stands, to a point file; the window stays as it is.
+    void N4Click();
+    // Writes the surface, exactly as drawn, to an image file; a name without a suffix is PNG.
+    void N5Click();
+    // Ask where to save the figure and the picture; nothing when the user cancels. Tests
+    // replace them.
+    std::function<std::optional<QString>()> AskSavePath;
+    std::function<std::optional<QString>()> AskExportPath;
+    // The file the open command last read, or empty; the save dialogs propose it.
+    const QString &openedPath() const { return m_openedPath; }
 
     ErrorGuard &errorGuard() { return m_guard; }
     T2DGraphProgesor *processor() { return Processor.get(); }
@@ -126,7 +139,11 @@ public:
     QAction *RedoAction;
     QMenu *ViewMenu;
     QAction *MatrixAction;
+    QAction *N4;
+    QAction *N5;
     QFileDialog *OpenDialog1;
+    QFileDialog *SaveDialog1;
+    QFileDialog *ExportDialog1;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -147,6 +164,10 @@ private:
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
     std::optional<QString> showOpenDialog();
+    // The save dialogs and the save and export items.
+    void connectFileCommands();
+    std::optional<QString> showSaveDialog();
+    std::optional<QString> showExportDialog();
 
     // A command that ends in the view rebuild (the open command, the reset) is one step,
     // whatever way it ends: the bars' moves inside it make none of their own.
@@ -180,4 +201,5 @@ private:
     TExtMatrix3 m_product;
     int m_rebuildSteps = 0; // rebuild steps under way
     MatrixWindow *m_matrixWindow;
+    QString m_openedPath;
 };

@@ -243,6 +243,14 @@ void TForm1::createControls()
     N2 = N1->addAction(QStringLiteral("Отрыть"));
     N2->setObjectName(QStringLiteral("N2"));
     N2->setShortcut(QKeySequence::Open);
+    N4 = N1->addAction(QStringLiteral("Сохранить как…"));
+    N4->setObjectName(QStringLiteral("N4"));
+    // Save, not SaveAs: some key schemes give SaveAs Ctrl+Shift+S, and this is the one save.
+    const QKeySequence save(QKeySequence::Save);
+    N4->setShortcut(save.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_S) : save);
+    N5 = N1->addAction(QStringLiteral("Экспорт рисунка…"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     N1->addSeparator();
     N3 = N1->addAction(QStringLiteral("Выход"));
     N3->setObjectName(QStringLiteral("N3"));

@@ -1,0 +1,405 @@
+// «Сохранить как…» and «Экспорт рисунка…»: the figure saved and opened again bit for bit, the
+// picture written pixel for pixel, their dialogs, and failures that leave the old file and show
+// one box.
+#include "form_harness.h"
+
+#include "qt_translation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/mount.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Coordinates whose shortest texts are long, so that a rounded save shows.
+const std::string figure = "5\n0;0\n100.1;1e-3\n33.333333333333336;-70.25\n-0.1;12\n0;0\n";
+
+std::string ReadAll(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first pixel where the file's picture differs from the surface, or "" when none does.
+QString DifferenceFromFile(const QString &path, const QImage &surface)
+{
+    const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (back.size() != surface.size())
+        return QStringLiteral("size %1x%2").arg(back.width()).arg(back.height());
+    for (int y = 0; y < back.height(); ++y) {
+        for (int x = 0; x < back.width(); ++x) {
+            if (back.pixel(x, y) != surface.pixel(x, y))
+                return QStringLiteral("pixel (%1, %2)").arg(x).arg(y);
+        }
+    }
+    return {};
+}
+
+int CountInk(const QImage &picture, QRgb ink)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += picture.pixel(x, y) == ink;
+    return n;
+}
+
+QString Box(const QString &message)
+{
+    return ErrorGuard::applicationTitle() + QLatin1Char('|') + message;
+}
+
+// Mounts a small tmpfs on a folder for one test and takes it away after.
+struct TmpfsScope
+{
+    fs::path dir;
+    bool ok = false;
+    explicit TmpfsScope(const QString &folder)
+        : dir(folder.toStdString())
+    {
+        ok = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    bool makeReadOnly()
+    {
+        return mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
+    ~TmpfsScope()
+    {
+        if (ok)
+            umount2(dir.c_str(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+class TestSaveExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void saveThenOpen_data();
+    void saveThenOpen();
+    void saveFailure();
+    void cancelWritesNothing();
+    void saveDialog();
+    void exportDialog();
+    void exportMatchesSurface_data();
+    void exportMatchesSurface();
+    void exportFailures_data();
+    void exportFailures();
+};
+
+void TestSaveExport::initTestCase()
+{
+    // The overwrite question is Qt's own; it must come in Russian.
+    QVERIFY(InstallQtTranslation(*qApp));
+}
+
+void TestSaveExport::saveThenOpen_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("point") << QByteArray("C");
+    QTest::newRow("comma") << QByteArray("ru_RU.UTF-8");
+}
+
+// A transformed figure saved and opened again is the same to the bit, and draws the same; the
+// save itself changes nothing in the window.
+void TestSaveExport::saveThenOpen()
+{
+    QFETCH(QByteArray, locale);
+    FormHarness h;
+    const LocaleScope scope(locale.constData());
+    if (!scope.ok)
+        QSKIP("locale not generated");
+    TForm1 &f = *h.form;
+    h.open(figure);
+    f.Edit3->setText(QStringLiteral("0.7"));
+    f.Edit4->setText(QStringLiteral("1.3"));
+    f.Button8->click();
+    f.Button5->click();
+    const TRealPix points = f.processor()->Points;
+    const TRealPix snapshot = f.snapshot();
+    const QImage picture = h.surface().copy();
+
+    const QString path = h.dir.filePath(QStringLiteral("saved.txt"));
+    f.AskSavePath = [&] { return std::optional<QString>(path); };
+    f.N4->trigger();
+    QCOMPARE(h.errors, QStringList());
+    QVERIFY(SameBits(f.processor()->Points, points));
+    QVERIFY(SameBits(f.snapshot(), snapshot));
+    QVERIFY(h.surface() == picture);
+
+    h.openPath(path);
+    QVERIFY(SameBits(f.processor()->Points, points));
+    QCOMPARE(f.processor()->Count, 5);
+    QVERIFY(h.surface() == picture);
+    QCOMPARE(h.errors, QStringList());
+}
+
+void TestSaveExport::saveFailure()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(figure);
+    f.Button8->click();
+    const TRealPix points = f.processor()->Points;
+    const TRealPix snapshot = f.snapshot();
+    const QImage picture = h.surface().copy();
+    const QString folder = h.dir.filePath(QStringLiteral("busy.txt"));
+    QVERIFY(QDir().mkdir(folder));
+    f.AskSavePath = [&] { return std::optional<QString>(folder); };
+    f.N4->trigger();
+    QCOMPARE(h.errors,
+        QStringList { Box(QStringLiteral("Не удалось сохранить файл «busy.txt»: это папка.")) });
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(SameBits(f.processor()->Points, points));
+    QVERIFY(SameBits(f.snapshot(), snapshot));
+    QVERIFY(h.surface() == picture);
+}
+
+void TestSaveExport::cancelWritesNothing()
+{
+    FormHarness h;
+    h.open(figure);
+    int asked = 0;
+    h.form->AskSavePath = [&] { return ++asked, std::optional<QString>(); };
+    h.form->AskExportPath = [&] { return ++asked, std::optional<QString>(); };
+    h.form->N4->trigger();
+    h.form->N5->trigger();
+    QCOMPARE(asked, 2);
+    QCOMPARE(QDir(h.dir.path()).entryList(QDir::Files), QStringList { "figure1.txt" });
+    QCOMPARE(h.errors, QStringList());
+}
+
+// Answers the save dialogs as a user would: notes what the dialog proposes, types a name if
+// given one, confirms, and answers the overwrite question with yes.
+struct DialogAnswer
+{
+    QString proposedName;
+    QString proposedFolder;
+    QStringList questions;
+    QString typed;
+
+    void start(QWidget *owner, QFileDialog *dialog)
+    {
+        auto *timer = new QTimer(owner);
+        QObject::connect(timer, &QTimer::timeout, owner, [this, timer, dialog] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                questions << box->text();
+                box->button(QMessageBox::Yes)->click();
+            } else if (modal == dialog && proposedFolder.isEmpty()) {
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                proposedName = name->text();
+                proposedFolder = dialog->directory().absolutePath();
+                if (!typed.isEmpty())
+                    name->setText(typed);
+                // Later, so that this tick ends before the overwrite question opens: a timer
+                // does not fire again inside its own slot.
+                QMetaObject::invokeMethod(
+                    dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); },
+                    Qt::QueuedConnection);
+            } else if (!modal && !proposedFolder.isEmpty()) {
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+    }
+};
+
+// Ctrl+S on the window: the dialog proposes the file last opened; confirming it asks before
+// replacing that file, then saves the figure into it.
+void TestSaveExport::saveDialog()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    QFileDialog *d = f.SaveDialog1;
+    QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!d->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(d->nameFilters(),
+        QStringList({ QStringLiteral("Файлы точек (*.txt)"), QStringLiteral("Все файлы (*)") }));
+    QCOMPARE(d->defaultSuffix(), QStringLiteral("txt"));
+
+    h.open(figure);
+    f.Button8->click();
+    const TRealPix points = f.processor()->Points;
+    const QString opened = h.dir.filePath(QStringLiteral("figure1.txt"));
+    QCOMPARE(f.openedPath(), opened);
+
+    DialogAnswer answer;
+    answer.start(&f, d);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(f.Edit1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answer.proposedName, QStringLiteral("figure1.txt"));
+    QCOMPARE(answer.proposedFolder, QDir(h.dir.path()).absolutePath());
+    QCOMPARE(answer.questions.size(), 1);
+    QVERIFY2(answer.questions[0].contains(QStringLiteral("figure1.txt"))
+            && answer.questions[0].contains(QStringLiteral("существует")),
+        qPrintable(answer.questions[0]));
+    QCOMPARE(h.errors, QStringList());
+
+    h.openPath(opened);
+    QVERIFY(SameBits(f.processor()->Points, points));
+}
+
+// Ctrl+E on the window: the picture is proposed beside the file last opened, under its name;
+// a bare name typed becomes a PNG file, or a file of the filter chosen.
+void TestSaveExport::exportDialog()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    QFileDialog *d = f.ExportDialog1;
+    QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(d->nameFilters(),
+        QStringList({ QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("Рисунок BMP (*.bmp)"),
+            QStringLiteral("Рисунок JPEG (*.jpg *.jpeg)"), QStringLiteral("Все файлы (*)") }));
+    QCOMPARE(d->defaultSuffix(), QStringLiteral("png"));
+
+    h.open(figure);
+    DialogAnswer answer;
+    answer.typed = QStringLiteral("drawing");
+    answer.start(&f, d);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(f.Edit1, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(answer.proposedName, QStringLiteral("figure1.png"));
+    QCOMPARE(answer.proposedFolder, QDir(h.dir.path()).absolutePath());
+    QCOMPARE(answer.questions, QStringList());
+    QCOMPARE(h.errors, QStringList());
+    const QString png = h.dir.filePath(QStringLiteral("drawing.png"));
+    QCOMPARE(QImageReader(png).format(), QByteArray("png"));
+    QCOMPARE(DifferenceFromFile(png, h.surface()), QString());
+
+    // The user's choice of filter, by the keys on the dialog's own list.
+    auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    for (const char *suffix : { "bmp", "jpg", "png" }) {
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(d->defaultSuffix(), QString::fromLatin1(suffix));
+    }
+}
+
+void TestSaveExport::exportMatchesSurface_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << "picture.png"
+                         << "picture.png" << QByteArray("png");
+    QTest::newRow("bmp") << "picture.bmp"
+                         << "picture.bmp" << QByteArray("bmp");
+    QTest::newRow("ppm") << "picture.ppm"
+                         << "picture.ppm" << QByteArray("ppm");
+    QTest::newRow("no suffix") << "picture"
+                               << "picture.png" << QByteArray("png");
+}
+
+// The file is the surface as drawn, the trail of earlier positions included.
+void TestSaveExport::exportMatchesSurface()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, format);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(figure);
+    const QImage first = h.surface().copy();
+    f.CK->setChecked(false);
+    f.Button1->click();
+    f.Button1->click();
+
+    f.AskExportPath = [&] { return std::optional<QString>(h.dir.filePath(name)); };
+    f.N5->trigger();
+    QCOMPARE(h.errors, QStringList());
+    const QString path = h.dir.filePath(written);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(DifferenceFromFile(path, h.surface()), QString());
+
+    // Every pixel of the figure's first position is still there, but where a later redraw
+    // put the axes over it; and more besides.
+    const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QRgb ink = FormHarness::ink();
+    const int originX = f.processor()->OriginX;
+    const int originY = f.processor()->OriginY;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (first.pixel(x, y) == ink && x != originX && y != originY)
+                QCOMPARE(back.pixel(x, y), ink);
+        }
+    }
+    QVERIFY(CountInk(back, ink) > CountInk(first, ink));
+}
+
+enum class Place { Folder, ReadOnlyMount, UnknownFormat };
+Q_DECLARE_METATYPE(Place)
+
+void TestSaveExport::exportFailures_data()
+{
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("target is a folder") << Place::Folder << "picture.png"
+                                        << "это папка";
+    QTest::newRow("read-only mount") << Place::ReadOnlyMount << "picture.png"
+                                     << "файл только для чтения";
+    QTest::newRow("unknown format") << Place::UnknownFormat << "picture.xyz"
+                                    << "формат «xyz» не поддерживается";
+}
+
+// A failed export shows one box with the reason and leaves whatever the name held.
+void TestSaveExport::exportFailures()
+{
+    QFETCH(Place, place);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(figure);
+    const QString folder = h.dir.filePath(QStringLiteral("place"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QLatin1Char('/') + name;
+    const std::string old = "old picture";
+
+    TmpfsScope tmpfs(place == Place::ReadOnlyMount ? folder : QString());
+    if (place == Place::ReadOnlyMount && !tmpfs.ok)
+        QSKIP("cannot mount a tmpfs here");
+    if (place == Place::Folder)
+        QVERIFY(QDir().mkdir(target));
+    else
+        std::ofstream(target.toStdString(), std::ios::binary) << old;
+    if (place == Place::ReadOnlyMount && !tmpfs.makeReadOnly())
+        QSKIP("cannot remount the tmpfs read-only");
+
+    f.AskExportPath = [&] { return std::optional<QString>(target); };
+    f.N5->trigger();
+    QCOMPARE(h.errors,
+        QStringList {
+            Box(QStringLiteral("Не удалось сохранить рисунок «%1»: %2.").arg(name, reason)) });
+    if (place == Place::Folder)
+        QVERIFY(QFileInfo(target).isDir());
+    else
+        QCOMPARE(ReadAll(target), old);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { name });
+}
+
+QTEST_MAIN(TestSaveExport)
+#include "tst_save_export.moc"
