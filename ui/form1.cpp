@@ -11,13 +11,11 @@
 #include "point_list_model.h"
 #include "save_dialogs.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -265,20 +263,10 @@ void TForm1::ScrollBar2Change()
 
 std::optional<QString> TForm1::showOpenDialog()
 {
-    const int answer = OpenDialog1->exec();
-    // A name typed and confirmed quickly can leave the name completer's list on screen after the
-    // dialog has gone.
-    for (QCompleter *completer : OpenDialog1->findChildren<QCompleter *>()) {
-        if (QAbstractItemView *list = completer->popup())
-            list->hide();
-    }
-    if (answer != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = OpenDialog1->selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    RememberOpenedFile(OpenDialog1, files.first());
-    return files.first();
+    const std::optional<QString> path = AskFileName(OpenDialog1);
+    if (path)
+        RememberOpenedFile(OpenDialog1, *path);
+    return path;
 }
 
 void TForm1::keepFigureForReset()
