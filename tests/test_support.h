@@ -1,7 +1,7 @@
 #pragma once
 
-// What every suite shares: a locale scope, bit-for-bit comparison of engine values, and how
-// failing comparisons of engine values print.
+// What every suite shares: a locale scope, resident memory, bit-for-bit comparison of engine
+// values, and how failing comparisons of engine values print.
 
 #include "graph_processor.h"
 #include "matrix.h"
@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TRealPoint)
 Q_DECLARE_METATYPE(TScreenPoint)
@@ -41,6 +43,32 @@ private:
     int m_category;
     std::string m_before;
 };
+
+// The process's resident memory now, in KiB.
+inline long ResidentKiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// AddressSanitizer's shadow memory and quarantine make resident-memory figures meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // Equal to the bit: -0 differs from 0, and a NaN equals only the same NaN.
 inline bool SameBits(double a, double b)
