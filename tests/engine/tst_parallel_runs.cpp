@@ -407,33 +407,32 @@ void TestParallelRuns::runsSplitTheRange_data()
     QTest::newRow("more runs than threads") << 1000ull << 3 * kMaxThreads;
 }
 
-// Contiguous runs in order, of sizes within one of each other, each index done exactly once.
+// Each run called once, the runs contiguous and in order, of sizes within one of each other:
+// so each index is done exactly once.
 void TestParallelRuns::runsSplitTheRange()
 {
     QFETCH(qulonglong, n);
     QFETCH(unsigned, runs);
     const unsigned expectedRuns = std::clamp(runs, 1u, kMaxThreads);
-    std::vector<std::atomic<int>> done(n);
     std::array<std::pair<std::size_t, std::size_t>, kMaxThreads> bounds {};
-    std::atomic<unsigned> calls = 0;
+    std::array<std::atomic<int>, kMaxThreads> calls {};
     ForEachRun(n, runs, [&](unsigned k, std::size_t begin, std::size_t end) {
-        ++calls;
+        ++calls[k];
         bounds[k] = { begin, end };
-        for (std::size_t i = begin; i < end; ++i)
-            ++done[i];
     });
-    QCOMPARE(calls.load(), expectedRuns);
     std::size_t next = 0;
-    for (unsigned k = 0; k < expectedRuns; ++k) {
-        QCOMPARE(bounds[k].first, next);
-        QVERIFY(bounds[k].second - bounds[k].first <= n / expectedRuns + 1);
-        QVERIFY(bounds[k].second - bounds[k].first >= n / expectedRuns);
-        next = bounds[k].second;
+    for (unsigned k = 0; k < kMaxThreads; ++k) {
+        QCOMPARE(calls[k].load(), k < expectedRuns ? 1 : 0);
+        if (k >= expectedRuns)
+            continue;
+        const auto [begin, end] = bounds[k];
+        QCOMPARE(begin, next);
+        QVERIFY2(
+            end >= begin && end - begin >= n / expectedRuns && end - begin <= n / expectedRuns + 1,
+            qPrintable(QStringLiteral("run %1 is [%2, %3)").arg(k).arg(begin).arg(end)));
+        next = end;
     }
     QCOMPARE(next, std::size_t(n));
-    for (std::size_t i = 0; i < n; ++i)
-        QVERIFY2(
-            done[i] == 1, qPrintable(QStringLiteral("index %1 done %2 times").arg(i).arg(done[i])));
 }
 
 // In this process, on the threads the machine has.
