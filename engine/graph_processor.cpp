@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "parallel_runs.h"
+#include "point_reader.h"
 #include "raster.h"
 
 #include <QGuiApplication>
@@ -75,26 +76,35 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
     const std::size_t n = points.size();
     // The rebuild hands over a figure of the size the engine already holds, so the arrays
     // usually have the room and are overwritten on the threads. Fresh arrays are value-
-    // initialised on this thread; both are had before either is taken, so that a refused
+    // initialised on this thread, on huge pages as the load's are, which keeps that pass from
+    // costing a fault per 4 KiB page; both are had before either is taken, so that a refused
     // allocation leaves the figure as it was.
+    const auto sized = [n](auto &fresh) {
+        fresh.reserve(n);
+        AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
+        fresh.resize(n);
+    };
+    const bool self = &points == &Points;
+    const bool newPoints = !self && Points.capacity() < n;
+    const bool newScreen = ScreenPoints.capacity() < n;
     TRealPix freshPoints;
     TScreenPix freshScreen;
-    if (&points != &Points && Points.capacity() < n)
-        freshPoints.resize(n);
-    if (ScreenPoints.capacity() < n)
-        freshScreen.resize(n);
-    if (&points != &Points) {
-        if (Points.capacity() < n)
-            Points.swap(freshPoints);
-        else
-            Points.resize(n);
+    if (newPoints)
+        sized(freshPoints);
+    if (newScreen)
+        sized(freshScreen);
+    if (newPoints)
+        Points.swap(freshPoints);
+    else if (!self)
+        Points.resize(n);
+    if (!self)
         CopyInRuns(points.data(), n, Points.data());
-    }
-    if (ScreenPoints.capacity() < n)
+    if (newScreen) {
         ScreenPoints.swap(freshScreen);
-    else
+    } else {
         ScreenPoints.resize(n);
-    FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
+        FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
+    }
     Count = static_cast<int32_t>(n);
 }
 
