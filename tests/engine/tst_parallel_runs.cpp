@@ -170,7 +170,7 @@ bool ProjectInPieces(const TRealPix &points, int32_t ox, int32_t oy, TScreenPix 
 
 // The projection of the large figure, whole and failing at coordinates in different runs: the
 // same error, the figure untouched, and every screen point the serial loop wrote, up to and
-// including the failing point, the same. (Later ones are left unspecified.)
+// including the failing point, the same; later ones may differ.
 TProblem ProjectionMatchesPieces()
 {
     struct TBad
