@@ -19,10 +19,12 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <clocale>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -342,6 +344,43 @@ void RegisterSave()
     }
 }
 
+// The rebuild's copy of the snapshot into the engine: over a figure of the same size (every
+// rebuild but the first after an open), and into an engine with no arrays yet, whose pages are
+// all new.
+void BM_AssignPoints(benchmark::State &state, std::int64_t n, bool sameSize)
+{
+    RunOrReportError(state, [&] {
+        const TRealPix &figure = Figure(gOptions, TPointKind::Mixed, n);
+        std::optional<T2DGraphProgesor> engine(std::in_place, 0);
+        if (sameSize)
+            engine->AssignPoints(figure);
+        for (auto _ : state) {
+            engine->AssignPoints(figure);
+            if (!sameSize) {
+                state.PauseTiming();
+                engine.emplace(0);
+                state.ResumeTiming();
+            }
+        }
+        if (!sameSize)
+            engine->AssignPoints(figure);
+        if (engine->Points != figure)
+            throw std::runtime_error("the copy differs from the figure");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel(sameSize ? "over the same size" : "into an empty engine");
+    });
+}
+
+// The work the rebuild and the transforms share over threads, at the largest size only.
+void RegisterLargest()
+{
+    if (gOptions.sizes.empty())
+        return;
+    const std::int64_t n = *std::max_element(gOptions.sizes.begin(), gOptions.sizes.end());
+    Add(BenchName("AssignPoints/same_size", n), BM_AssignPoints, n, true);
+    Add(BenchName("AssignPoints/empty", n), BM_AssignPoints, n, false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -357,5 +396,6 @@ int main(int argc, char **argv)
     return RunBenchmarks(argc, argv, [] {
         RegisterAll();
         RegisterSave();
+        RegisterLargest();
     });
 }

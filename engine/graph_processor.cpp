@@ -1,6 +1,8 @@
 #include "graph_processor.h"
 
 #include "errors.h"
+#include "parallel_runs.h"
+#include "point_reader.h"
 #include "raster.h"
 
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,29 +20,48 @@ namespace {
 
 constexpr double kTwo63 = 9223372036854775808.0;
 
-// Round half to even as a 64-bit integer, keeping the low 32 bits; NaN and magnitudes that do
-// not round into 64 bits (2^63 itself does not, -2^63 does) throw.
-inline int32_t RoundLow32(double v)
+// Round half to even as a 64-bit integer, keeping the low 32 bits; false for NaN and
+// magnitudes that do not round into 64 bits (2^63 itself does not, -2^63 does).
+inline bool RoundLow32(double v, int32_t &low)
 {
 #if defined(__x86_64__)
     // cvtsd2si rounds by MXCSR (to nearest, ties to even) and gives INT64_MIN for anything
     // out of range, which only -2^63 itself legitimately produces.
     const int64_t r = _mm_cvtsd_si64(_mm_set_sd(v));
     if (r == INT64_MIN && v != -kTwo63) [[unlikely]]
-        throw EInvalidOp();
+        return false;
 #else
     const double n = std::nearbyint(v);
     if (!(n >= -kTwo63 && n < kTwo63))
-        throw EInvalidOp();
+        return false;
     const auto r = static_cast<int64_t>(n);
 #endif
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(r)));
+    low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(r)));
+    return true;
 }
 
 // 32-bit sums and differences that wrap instead of overflowing.
 inline int32_t Wrap(int64_t v)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// Projects points begin .. end - 1, x before y; false at the first coordinate that does not
+// round, which is left as it was, with everything after it. Runs on the threads, so it
+// reports rather than throws.
+bool ProjectRun(const TRealPoint *src, TScreenPoint *dst, std::size_t begin, std::size_t end,
+    int64_t ox, int64_t oy)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        int32_t x, y;
+        if (!RoundLow32(src[i].X, x)) [[unlikely]]
+            return false;
+        dst[i].X = Wrap(x + ox);
+        if (!RoundLow32(src[i].Y, y)) [[unlikely]]
+            return false;
+        dst[i].Y = Wrap(oy - y);
+    }
+    return true;
 }
 
 uint32_t PaletteRgb(QPalette::ColorRole role)
@@ -51,9 +73,39 @@ uint32_t PaletteRgb(QPalette::ColorRole role)
 
 void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
 {
-    Points = points;
-    ScreenPoints.assign(points.size(), TScreenPoint {});
-    Count = static_cast<int32_t>(points.size());
+    const std::size_t n = points.size();
+    // The rebuild hands over a figure of the size the engine already holds, so the arrays
+    // usually have the room and are overwritten on the threads. Fresh arrays are value-
+    // initialised on this thread, on huge pages as the load's are, which keeps that pass from
+    // costing a fault per 4 KiB page; both are had before either is taken, so that a refused
+    // allocation leaves the figure as it was.
+    const auto sized = [n](auto &fresh) {
+        fresh.reserve(n);
+        AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
+        fresh.resize(n);
+    };
+    const bool self = &points == &Points;
+    const bool newPoints = !self && Points.capacity() < n;
+    const bool newScreen = ScreenPoints.capacity() < n;
+    TRealPix freshPoints;
+    TScreenPix freshScreen;
+    if (newPoints)
+        sized(freshPoints);
+    if (newScreen)
+        sized(freshScreen);
+    if (newPoints)
+        Points.swap(freshPoints);
+    else if (!self)
+        Points.resize(n);
+    if (!self)
+        CopyInRuns(points.data(), n, Points.data());
+    if (newScreen) {
+        ScreenPoints.swap(freshScreen);
+    } else {
+        ScreenPoints.resize(n);
+        FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
+    }
+    Count = static_cast<int32_t>(n);
 }
 
 void TCustomGraphProgesor::Project()
@@ -64,10 +116,15 @@ void TCustomGraphProgesor::Project()
     const int64_t oy = OriginY;
     const auto n = std::min(
         { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
-    for (std::size_t i = 0; i < n; ++i) {
-        dst[i].X = Wrap(RoundLow32(src[i].X) + ox);
-        dst[i].Y = Wrap(oy - RoundLow32(src[i].Y));
-    }
+    // Each run stops at its own first coordinate that does not round, so every point before
+    // the figure's first such coordinate is projected, as in one loop.
+    std::array<bool, kMaxThreads> failed {};
+    ForEachRun(
+        n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
+            failed[k] = !ProjectRun(src, dst, begin, end, ox, oy);
+        });
+    if (std::find(failed.begin(), failed.end(), true) != failed.end())
+        throw EInvalidOp();
 }
 
 T2DGraphProgesor::T2DGraphProgesor(int count)

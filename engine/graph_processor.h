@@ -74,7 +74,10 @@ public:
 
     // ScreenPoints from Points and the origin: x + OriginX, OriginY - y, each coordinate
     // rounded half to even as a 64-bit integer whose low 32 bits are kept (so it wraps).
-    // Throws EInvalidOp, at the first coordinate that does not round into 64 bits.
+    // Throws EInvalidOp, at the first coordinate that does not round into 64 bits: the screen
+    // points before it are projected. Those after it are left as they were in a figure too
+    // small to share over threads, and may be projected in a larger one; nothing reads them,
+    // since Draw stops with the error and every Draw projects afresh.
     void Project();
 
     // Replaces the figure with the point file at path. Never throws: a file that cannot be

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <sched.h>
 
 // Splitting large work over threads, for the engine's loops whose result does not depend on
-// how the work was split: the point file's lines (point_read_threads.cpp) and the polyline's
-// segments (raster.cpp).
+// how the work was split: the point file's lines (point_read_threads.cpp), the polyline's
+// segments (raster.cpp), the figure's copy and projection (graph_processor.cpp) and the
+// transforms (transforms.cpp).
 
 // Work of fewer items than this (lines of a point file, points of a polyline) is done on the
 // calling thread: below it, starting threads costs more than they save.
@@ -55,4 +59,55 @@ bool RunEach(unsigned runs, const Work &work)
     for (std::thread &t : threads)
         t.join();
     return started;
+}
+
+// Where run k starts when [0, n) is split into `runs` contiguous runs, the first n % runs of
+// them one item longer; run k is [RunStart(n, runs, k), RunStart(n, runs, k + 1)).
+constexpr std::size_t RunStart(std::size_t n, unsigned runs, unsigned k)
+{
+    return n / runs * k + std::min<std::size_t>(n % runs, k);
+}
+
+// Runs work(k, begin, end) for each run k of [0, n) split into min(runs, kMaxThreads) runs: on
+// threads of their own when there are two or more, else on the calling thread. A run whose
+// thread could not be started is done on the calling thread afterwards, so that every index is
+// done exactly once whatever the machine allows: work that stores in place is not repeated.
+// work must not throw; per-run results fit in a std::array of kMaxThreads.
+template <typename Work>
+void ForEachRun(std::size_t n, unsigned runs, const Work &work)
+{
+    runs = std::clamp(runs, 1u, kMaxThreads);
+    if (runs == 1) {
+        work(0u, std::size_t { 0 }, n);
+        return;
+    }
+    std::array<bool, kMaxThreads> done {};
+    RunEach(runs, [&](unsigned k) {
+        work(k, RunStart(n, runs, k), RunStart(n, runs, k + 1));
+        done[k] = true;
+    });
+    for (unsigned k = 0; k < runs; ++k) {
+        if (!done[k])
+            work(k, RunStart(n, runs, k), RunStart(n, runs, k + 1));
+    }
+}
+
+// Copies n elements from src to dst, which do not overlap, over threads for large arrays.
+template <typename T>
+void CopyInRuns(const T *src, std::size_t n, T *dst)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned, std::size_t begin, std::size_t end) {
+        if (end > begin)
+            std::memcpy(dst + begin, src + begin, (end - begin) * sizeof(T));
+    });
+}
+
+// Sets n elements of dst to value, over threads for large arrays.
+template <typename T>
+void FillInRuns(T *dst, std::size_t n, const T &value)
+{
+    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned, std::size_t begin, std::size_t end) {
+        std::fill(dst + begin, dst + end, value);
+    });
 }

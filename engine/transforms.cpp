@@ -1,7 +1,9 @@
 #include "errors.h"
 #include "graph_processor.h"
+#include "parallel_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -63,12 +65,12 @@ struct TExtent
     uint64_t leastX = 0, leastY = 0; // the least non-zero magnitude; 0 when there is none
 };
 
-TExtent ExtentOf(const TRealPoint *p, std::size_t n)
+TExtent ExtentOf(const TRealPoint *p, std::size_t begin, std::size_t end)
 {
     constexpr uint64_t kMagnitude = ~(uint64_t { 1 } << 63);
     // Minus one, a zero wraps to the top and drops out of the minimum.
     uint64_t maxX = 0, maxY = 0, lowX = UINT64_MAX, lowY = UINT64_MAX;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const uint64_t x = std::bit_cast<uint64_t>(p[i].X) & kMagnitude;
         const uint64_t y = std::bit_cast<uint64_t>(p[i].Y) & kMagnitude;
         maxX = std::max(maxX, x);
@@ -77,6 +79,14 @@ TExtent ExtentOf(const TRealPoint *p, std::size_t n)
         lowY = std::min(lowY, y - 1);
     }
     return { maxX, maxY, lowX + 1, lowY + 1 };
+}
+
+// The extent of two parts together; a least of 0 (none) gives way to any other.
+TExtent Joined(const TExtent &a, const TExtent &b)
+{
+    const auto least = [](uint64_t u, uint64_t v) { return std::min(u - 1, v - 1) + 1; };
+    return { std::max(a.maxX, b.maxX), std::max(a.maxY, b.maxY), least(a.leastX, b.leastX),
+        least(a.leastY, b.leastY) };
 }
 
 double Magnitude(uint64_t bits)
@@ -114,9 +124,9 @@ bool NoVanishingSums(const TExtent &e, const Columns &k)
 // The exact test, for figures whose bound comes near the limit: every result computed as it
 // will be stored, nothing written. NaN counts as overflow.
 template <TKernel K>
-bool AllFit(const TRealPoint *p, std::size_t n, const Columns &k)
+bool AllFit(const TRealPoint *p, std::size_t begin, std::size_t end, const Columns &k)
 {
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         double x, y;
         Result<K>(k, p[i].X, p[i].Y, x, y);
         if (!Fits(x) || !Fits(y))
@@ -127,14 +137,24 @@ bool AllFit(const TRealPoint *p, std::size_t n, const Columns &k)
 
 // All or nothing without a copy of the figure: the extent usually proves that nothing can
 // overflow; only when it cannot does an exact pass compute every result once without
-// storing it.
+// storing it. Each pass is shared over the same runs, and nothing is stored until every run
+// of the exact pass has come back.
 template <TKernel K>
-void ApplyAll(TRealPoint *p, std::size_t n, const Columns &k, const TExtent &e)
+void ApplyAll(TRealPoint *p, std::size_t n, unsigned runs, const Columns &k, const TExtent &e)
 {
-    if (!BoundedFits(e, k) && !AllFit<K>(p, n, k))
-        throw EOverflow();
-    for (std::size_t i = 0; i < n; ++i)
-        Result<K>(k, p[i].X, p[i].Y, p[i].X, p[i].Y);
+    if (!BoundedFits(e, k)) {
+        std::array<bool, kMaxThreads> fit;
+        fit.fill(true);
+        ForEachRun(n, runs, [&](unsigned r, std::size_t begin, std::size_t end) {
+            fit[r] = AllFit<K>(p, begin, end, k);
+        });
+        if (std::find(fit.begin(), fit.end(), false) != fit.end())
+            throw EOverflow();
+    }
+    ForEachRun(n, runs, [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            Result<K>(k, p[i].X, p[i].Y, p[i].X, p[i].Y);
+    });
 }
 
 } // namespace
@@ -192,9 +212,17 @@ void T2DGraphProgesor::ApplyMatrix()
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(Count, 0)), Points.size());
     TRealPoint *const p = Points.data();
     const Columns k = UsedColumns(Matrix, Weight);
-    const TExtent e = ExtentOf(p, n);
+    // Every point's result depends on that point alone, so runs give the serial bits.
+    const unsigned runs = ThreadsFor(n, kParallelFrom);
+    std::array<TExtent, kMaxThreads> parts {};
+    ForEachRun(n, runs, [&](unsigned r, std::size_t begin, std::size_t end) {
+        parts[r] = ExtentOf(p, begin, end);
+    });
+    TExtent e;
+    for (const TExtent &part : parts)
+        e = Joined(e, part);
     if (k.wx == 0 && k.wy == 0 && NoVanishingSums(e, k))
-        ApplyAll<TKernel::Untranslated>(p, n, k, e);
+        ApplyAll<TKernel::Untranslated>(p, n, runs, k, e);
     else
-        ApplyAll<TKernel::Exact>(p, n, k, e);
+        ApplyAll<TKernel::Exact>(p, n, runs, k, e);
 }
