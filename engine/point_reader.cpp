@@ -6,17 +6,32 @@
 
 #include <sys/mman.h>
 
+namespace {
+
+constexpr std::size_t kReleaseSlice = std::size_t(8) << 20;
+
+} // namespace
+
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
 {
     std::size_t index = from;
     std::string_view line;
     bool cut = false;
+    // The pages behind the line being read are given back a slice at a time, so that the
+    // file's share of the resident set stays near a slice a thread whatever its size.
+    const char *released = lines.data();
+    std::size_t releaseAt = kReleaseSlice;
     try {
         TPointReader reader(lines, d);
         TLines split(lines);
         for (; index < to && !split.Rest().empty(); ++index) {
             line = split.Next();
+            const auto at = static_cast<std::size_t>(line.data() - lines.data());
+            if (at >= releaseAt) [[unlikely]] {
+                released = file.Release(released, line.data());
+                releaseAt = at + kReleaseSlice;
+            }
             const TRealPoint point = reader.Read(line);
             if (file.ZeroedUpTo(line.data() + line.size())) {
                 cut = true; // the line ran into bytes the file no longer has
@@ -28,10 +43,14 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
         // This line fails; index is its index.
         if (failed)
             *failed = line;
+        file.Release(released, line.data());
         return index;
     }
     if (failed && cut)
         *failed = line;
+    // The last line stays: a failed one is looked at again, and its pages are all a run
+    // keeps.
+    file.Release(released, line.data());
     return index;
 }
 
