@@ -19,7 +19,7 @@ constexpr std::size_t kMaxBytesPerLine = 128;
 // that follows touches them again, but the file is never resident whole.
 std::size_t CountLines(const TFileBytes &file, const char *from, const char *to)
 {
-    constexpr std::ptrdiff_t kSlice = std::ptrdiff_t(8) << 20;
+    constexpr auto kSlice = static_cast<std::ptrdiff_t>(kReleaseSlice);
     std::size_t lines = 0;
     const char *released = from;
     for (const char *at = from; at < to;) {

@@ -6,11 +6,6 @@
 
 #include <sys/mman.h>
 
-namespace {
-
-constexpr std::size_t kReleaseSlice = std::size_t(8) << 20;
-
-} // namespace
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
@@ -18,8 +13,7 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     std::size_t index = from;
     std::string_view line;
     bool cut = false;
-    // The pages behind the line being read are given back a slice at a time, so that the
-    // file's share of the resident set stays near a slice a thread whatever its size.
+    // The pages behind the line being read are given back a slice at a time.
     const char *released = lines.data();
     std::size_t releaseAt = kReleaseSlice;
     try {
