@@ -6,7 +6,6 @@
 
 #include <sys/mman.h>
 
-
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
 {
