@@ -185,6 +185,17 @@ void Unlink(TFileBytes::TWatchedSpan &span)
 
 } // namespace
 
+const char *TFileBytes::Release(const char *from, const char *to) const
+{
+    const auto begin = (reinterpret_cast<std::uintptr_t>(from) + gPageSize - 1) & ~(gPageSize - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(to) & ~(gPageSize - 1);
+    if (!Data || end <= begin)
+        return from;
+    // The mapping is private and read-only, so no page holds anything the file does not.
+    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    return reinterpret_cast<const char *>(end);
+}
+
 TFileBytes::~TFileBytes()
 {
     if (!Data)

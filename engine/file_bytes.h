@@ -36,6 +36,13 @@ public:
         return zeroed && zeroed <= p;
     }
 
+    // Gives back the whole pages of [from, to) within the mapping: they leave the process's
+    // resident set, and a page touched again is read again from the file (or, past the end of
+    // a shrunken file, is zeros again). The reading calls it behind itself, so that a large
+    // file does not stay resident once read. Returns where the next call may start: to,
+    // rounded down to a page.
+    const char *Release(const char *from, const char *to) const;
+
     // Called, when set, once a file is mapped and before any of it is read: lets a test change
     // the file at exactly that moment.
     static inline void (*AfterMapHook)() = nullptr;

@@ -228,3 +228,17 @@ std::uint64_t AvailableMemory()
     const std::string mounts = ReadText("/proc/self/mountinfo");
     return memory_budget_internal::AvailableMemory({ meminfo, membership, mounts });
 }
+
+std::uint64_t UsableForFigure(std::uint64_t available)
+{
+    if (available == memory_budget_internal::kUnknown)
+        return available;
+    constexpr std::uint64_t kLeastMargin = std::uint64_t(1) << 30;
+    const std::uint64_t margin = std::max(available / 8, kLeastMargin);
+    return available > margin ? available - margin : 0;
+}
+
+std::uint64_t UsableForFigure()
+{
+    return UsableForFigure(AvailableMemory());
+}

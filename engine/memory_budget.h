@@ -10,3 +10,10 @@
 // the process's cgroup and of every cgroup above it (v2, or v1's memory controller); the room
 // left under RLIMIT_AS. UINT64_MAX when none of them can be read.
 std::uint64_t AvailableMemory();
+
+// The part of available a figure may take: the system keeps the larger of an eighth of it and
+// 1 GiB, for the page cache and the other programs that MemAvailable counts as free. UINT64_MAX
+// (nothing known) stays UINT64_MAX.
+std::uint64_t UsableForFigure(std::uint64_t available);
+// Of AvailableMemory() now.
+std::uint64_t UsableForFigure();

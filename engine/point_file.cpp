@@ -20,10 +20,12 @@
 
 namespace {
 
-// What a loaded figure costs per point: the engine's world and screen points, and the
-// window's copy of the world points.
+// What a loaded figure costs per point once the window has it: the engine's world and screen
+// points, the window's snapshot of the world points, and the undo history's copy of the step
+// that opened it (counted always: the history takes it whenever its own budget allows). The
+// point list's popup costs nothing a row.
 constexpr std::uint64_t kBytesPerPoint
-    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint);
+    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint) + sizeof(TRealPoint);
 
 // The characters of the header's count, one at a time; a line read from the file drops its CR
 // bytes wherever they stand, so the reader of the file's own header passes over them.
@@ -305,7 +307,9 @@ TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &pat
             return stop(TLoadKind::NegativeCount, 1);
         const auto count = static_cast<std::size_t>(*n);
         outcome.NeededBytes = count * kBytesPerPoint;
-        outcome.FreeBytes = AvailableMemory();
+        // What is free less the margin the system keeps, so that the warning's figures are
+        // the ones compared.
+        outcome.FreeBytes = UsableForFigure();
         if (outcome.NeededBytes > outcome.FreeBytes)
             return stop(TLoadKind::TooLarge, 1);
 

@@ -15,6 +15,22 @@ constexpr std::size_t kLinesPerRun = kParallelFrom / 4;
 // Beyond this many bytes a line on average, the file is mostly not the figure.
 constexpr std::size_t kMaxBytesPerLine = 128;
 
+// Counted a slice at a time, each slice's pages given back once counted: the reading pass
+// that follows touches them again, but the file is never resident whole.
+std::size_t CountLines(const TFileBytes &file, const char *from, const char *to)
+{
+    constexpr auto kSlice = static_cast<std::ptrdiff_t>(kReleaseSlice);
+    std::size_t lines = 0;
+    const char *released = from;
+    for (const char *at = from; at < to;) {
+        const char *const next = to - at > kSlice ? at + kSlice : to;
+        lines += static_cast<std::size_t>(std::count(at, next, '\n'));
+        released = file.Release(released, next);
+        at = next;
+    }
+    return lines;
+}
+
 // The threaded reading: body split into runs of whole lines, one a thread, each read by
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
@@ -47,7 +63,7 @@ std::optional<TFigureStop> ReadInParallel(
     std::vector<std::size_t> first(runs + 1, 0);
     if (!RunEach(runs, [&](unsigned k) {
             const TFileBytes::TThreadWatch watch(file);
-            first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
+            first[k + 1] = CountLines(file, starts[k], starts[k + 1]);
         }))
         return std::nullopt;
     for (unsigned k = 0; k < runs; ++k)

@@ -12,11 +12,19 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     std::size_t index = from;
     std::string_view line;
     bool cut = false;
+    // The pages behind the line being read are given back a slice at a time.
+    const char *released = lines.data();
+    std::size_t releaseAt = kReleaseSlice;
     try {
         TPointReader reader(lines, d);
         TLines split(lines);
         for (; index < to && !split.Rest().empty(); ++index) {
             line = split.Next();
+            const auto at = static_cast<std::size_t>(line.data() - lines.data());
+            if (at >= releaseAt) [[unlikely]] {
+                released = file.Release(released, line.data());
+                releaseAt = at + kReleaseSlice;
+            }
             const TRealPoint point = reader.Read(line);
             if (file.ZeroedUpTo(line.data() + line.size())) {
                 cut = true; // the line ran into bytes the file no longer has
@@ -28,10 +36,14 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
         // This line fails; index is its index.
         if (failed)
             *failed = line;
+        file.Release(released, line.data());
         return index;
     }
     if (failed && cut)
         *failed = line;
+    // The last line stays: a failed one is looked at again, and its pages are all a run
+    // keeps.
+    file.Release(released, line.data());
     return index;
 }
 

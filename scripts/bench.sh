@@ -48,7 +48,7 @@ echo "Peers: numpy, pandas, Pillow"
 "${pin[@]}" "$python" "$root/bench/peers.py" --data_dir "$data" --sizes "$sizes" \
     --repetitions "$repetitions" >"$build/peers.json"
 "$build/bench/peak_rss" >"$build/rss_base.json"
-"$build/bench/peak_rss" "$data/mixed_$n.v1.txt" >"$build/rss_figure.json"
+"$build/bench/peak_rss" "$data/mixed_$n.v1.txt" "$data/mixed_$n.v1.txt" >"$build/rss_figure.json"
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 machine="${model:-unknown CPU}, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"

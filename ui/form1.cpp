@@ -271,7 +271,11 @@ std::optional<QString> TForm1::showOpenDialog()
 
 void TForm1::keepFigureForReset()
 {
-    m_pointList->hold(std::exchange(Snapshot, Processor->Points));
+    // The engine's buffer becomes the snapshot, and FormCreate copies it back: one copy of the
+    // figure, not two. Until then the engine holds no figure.
+    m_pointList->hold(std::exchange(Snapshot, std::move(Processor->Points)));
+    Processor->Points.clear();
+    Processor->Count = 0;
 }
 
 void TForm1::N2Click()

@@ -147,6 +147,7 @@ private slots:
     void nonRegularPaths();
     void shrunkMappingReadsZeros();
     void shrunkMappingReadsZerosOnAnyThread();
+    void releasedPagesReadAgain();
     void foreignBusErrorsPassOn_data();
     void foreignBusErrorsPassOn();
 
@@ -239,6 +240,40 @@ void TestFileBytes::shrunkMappingReadsZerosOnAnyThread()
     QCOMPARE(seen, '\0');
     QVERIFY(!file.ZeroedUpTo(bytes.data() + 2 * page - 1));
     QVERIFY(file.ZeroedUpTo(bytes.data() + 2 * page));
+}
+
+// Pages given back hold the file's bytes when touched again, and zeros, noticed, once the file
+// has lost them; only the whole pages inside the range go.
+void TestFileBytes::releasedPagesReadAgain()
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const fs::path path = ScratchPath("released.bin");
+    std::string content(3 * page, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 26);
+    std::ofstream(path, std::ios::binary) << content;
+    const TFileBytes file(path);
+    QVERIFY(file.IsOpen());
+    const std::string_view bytes = file.Bytes();
+    QCOMPARE(bytes, std::string_view(content));
+    const char *const begin = bytes.data();
+
+    // Where each call lets the next start, as an offset into the file.
+    const auto release = [&](std::size_t from, std::size_t to) {
+        return static_cast<std::size_t>(file.Release(begin + from, begin + to) - begin);
+    };
+    QCOMPARE(release(page + 1, 2 * page - 1), page + 1); // no whole page in it
+    QCOMPARE(release(1, 3 * page - 1), 2 * page);
+    QCOMPARE(release(2 * page, 3 * page), 3 * page);
+    QCOMPARE(bytes, std::string_view(content));
+
+    QCOMPARE(release(0, 3 * page), 3 * page);
+    QVERIFY(::truncate(path.c_str(), static_cast<off_t>(page)) == 0);
+    QCOMPARE(bytes[2 * page + 7], '\0');
+    QVERIFY(file.ZeroedUpTo(begin + 2 * page));
+    QCOMPARE(bytes[page + 1], '\0');
+    QVERIFY(file.ZeroedUpTo(begin + page));
+    QCOMPARE(bytes.substr(0, page), std::string_view(content).substr(0, page));
 }
 
 // A SIGBUS that is not ours ends as it would have without our handler. A fault cannot be

@@ -44,6 +44,8 @@ private slots:
     void smallestOfAll();
     void addressLimitTakesPart();
     void budgetFollowsAddressLimit();
+    void figureLeavesMargin_data();
+    void figureLeavesMargin();
 
 private:
     // A fresh fake cgroup hierarchy: each entry "relative/path=content" is written under a
@@ -318,6 +320,33 @@ void TestMemoryBudget::budgetFollowsAddressLimit()
     const std::uint64_t limited = AvailableMemory();
     QVERIFY2(
         limited > room / 2 && limited <= room + 8 * kMiB, qPrintable(QString::number(limited)));
+}
+
+// The system keeps 1 GiB up to 8 GiB available, an eighth beyond it.
+void TestMemoryBudget::figureLeavesMargin_data()
+{
+    QTest::addColumn<qulonglong>("available");
+    QTest::addColumn<qulonglong>("usable");
+
+    constexpr qulonglong kGiB = 1024 * kMiB;
+    QTest::newRow("none") << 0ull << 0ull;
+    QTest::newRow("under 1 GiB") << kGiB - 1 << 0ull;
+    QTest::newRow("1 GiB") << kGiB << 0ull;
+    QTest::newRow("a byte over 1 GiB") << kGiB + 1 << 1ull;
+    QTest::newRow("2 GiB") << 2 * kGiB << kGiB;
+    QTest::newRow("8 GiB, both margins") << 8 * kGiB << 7 * kGiB;
+    QTest::newRow("a byte under 8 GiB") << 8 * kGiB - 1 << 7 * kGiB - 1;
+    QTest::newRow("8 GiB and 8 bytes") << 8 * kGiB + 8 << 7 * kGiB + 7;
+    QTest::newRow("24 GiB") << 24 * kGiB << 21 * kGiB;
+    QTest::newRow("just under unknown") << kNone - 1 << kNone - 1 - (kNone - 1) / 8;
+    QTest::newRow("unknown") << kNone << kNone;
+}
+
+void TestMemoryBudget::figureLeavesMargin()
+{
+    QFETCH(qulonglong, available);
+    QFETCH(qulonglong, usable);
+    QCOMPARE(qulonglong(UsableForFigure(available)), usable);
 }
 
 QTEST_GUILESS_MAIN(TestMemoryBudget)

@@ -180,7 +180,8 @@ private slots:
     void load();
     void loadWritten_data();
     void loadWritten();
-    void budgetCountsTheWindowsCopy();
+    void budgetEdges_data();
+    void budgetEdges();
     void largeFiles_data();
     void largeFiles();
     void longLines_data();
@@ -485,30 +486,71 @@ void TestPointFile::loadWritten()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-// The load refuses a count whose figure does not fit, and the figure includes the window's copy
-// of the points: under an address-space limit that the engine's arrays (24 bytes a point) fit
-// but not those and the copy (40), the set is empty at once rather than failing later, in the
+// The load admits a count only when everything the figure will cost (the engine's arrays, the
+// window's snapshot and the history's copy: 56 bytes a point) fits in what is free less the
+// margin the system keeps, 1 GiB at this size. Under an address-space limit of 2 GiB the
+// count is set just inside or just outside that rule, or where an older, smaller rule would
+// let it in; a refused one leaves the set empty at once rather than failing later, in the
 // window.
-void TestPointFile::budgetCountsTheWindowsCopy()
+void TestPointFile::budgetEdges_data()
 {
-    constexpr std::uint64_t kCount = 5'000'000;
+    QTest::addColumn<bool>("fromUsable"); // the count's bytes measured from the usable room,
+                                          // else from all that is available
+    QTest::addColumn<qlonglong>("slack"); // bytes over that room the count asks for
+    QTest::addColumn<int>("perPoint"); // the bytes a point the count is worked out with
+    QTest::addColumn<bool>("fits");
+
+    constexpr qlonglong kSlack = 32 * kMiB;
+    QTest::newRow("just inside the margin") << true << -kSlack << 56 << true;
+    QTest::newRow("just outside the margin") << true << kSlack << 56 << false;
+    QTest::newRow("within the margin") << false << -8 * kSlack << 56 << false;
+    QTest::newRow("without the history's copy") << true << -kSlack << 40 << false;
+    QTest::newRow("the engine's arrays alone") << true << -kSlack << 24 << false;
+}
+
+void TestPointFile::budgetEdges()
+{
+    QFETCH(bool, fromUsable);
+    QFETCH(qlonglong, slack);
+    QFETCH(int, perPoint);
+    QFETCH(bool, fits);
+
+    constexpr std::uint64_t kRoom = 2048 * kMiB;
     const fs::path path = ScratchPath("budget.txt");
-    WriteFile(path, "N=" + QByteArray::number(qulonglong(kCount)) + "\n1;2\n3;4\n");
     T2DGraphProgesor p = Stale();
     TLoadOutcome outcome;
+    std::uint64_t usable = 0;
+    std::uint64_t count = 0;
     {
-        const TAddressLimit limit(160 * kMiB);
+        const TAddressLimit limit(kRoom);
         QVERIFY(limit.Ok);
-        const std::uint64_t room = AvailableMemory();
-        if (room <= 24 * kCount)
-            QSKIP("this machine has less room than the engine's arrays would take");
-        QVERIFY2(room < 40 * kCount, qPrintable(QString::number(room)));
+        const std::uint64_t available = AvailableMemory();
+        if (available + 64 * kMiB < kRoom)
+            QSKIP("this machine has less free memory than the limit");
+        QVERIFY2(available <= kRoom + 8 * kMiB, qPrintable(QString::number(available)));
+        usable = UsableForFigure(available);
+        QCOMPARE(usable, available - 1024 * kMiB);
+        count = ((fromUsable ? usable : available) + slack) / perPoint;
+        WriteFile(path, "N=" + QByteArray::number(qulonglong(count)) + "\n1;2\n3;4\n");
         outcome = p.LoadFromFile(path);
     }
-    QCOMPARE(Describe(p), Expected({}));
-    QCOMPARE(KindName(outcome.Kind), "TooLarge");
-    QCOMPARE(outcome.NeededBytes, 40 * kCount);
-    QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
+    QCOMPARE(outcome.Count, std::int64_t(count));
+    QCOMPARE(outcome.NeededBytes, 56 * count);
+    // The free bytes told are those the rule compared, the margin taken off.
+    QVERIFY2(outcome.FreeBytes + kMiB * 16 > usable && outcome.FreeBytes < usable + 16 * kMiB,
+        qPrintable(QStringLiteral("%1 of %2").arg(outcome.FreeBytes).arg(usable)));
+    if (!fits) {
+        QCOMPARE(Describe(p), Expected({}));
+        QCOMPARE(KindName(outcome.Kind), "TooLarge");
+        QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
+        return;
+    }
+    QCOMPARE(KindName(outcome.Kind), "FewerLines");
+    QCOMPARE(std::uint64_t(p.Count), count);
+    QCOMPARE(p.Points.size(), count);
+    QCOMPARE(p.ScreenPoints.size(), count);
+    QCOMPARE(p.Points[1], (TRealPoint { 3, 4 }));
+    QCOMPARE(p.Points.back(), TRealPoint {});
 }
 
 // Files large enough to be read by several threads where the machine has the CPUs: the
@@ -688,6 +730,8 @@ void TestPointFile::hugeCount_data()
         << QByteArray("2147483647") << qulonglong(256 * kMiB);
     QTest::newRow("N=100000000 under RLIMIT_AS")
         << QByteArray("N=100000000") << qulonglong(256 * kMiB);
+    // Three lines asking for 33.6 GB: refused up front on a machine of 24 GB, not read.
+    QTest::newRow("N=600000000") << QByteArray("N=600000000") << qulonglong(0);
 }
 
 void TestPointFile::hugeCount()
@@ -695,7 +739,7 @@ void TestPointFile::hugeCount()
     QFETCH(QByteArray, header);
     QFETCH(qulonglong, room);
 
-    if (room == 0 && AvailableMemory() / 40 >= uint64_t(INT32_MAX))
+    if (room == 0 && UsableForFigure() / 56 >= std::uint64_t(ParseCount(header.toStdString())))
         QSKIP("this machine could hold the figure");
     const fs::path path = ScratchPath("huge.txt");
     WriteFile(path, header + "\n1;2\n3;4\n");
@@ -711,7 +755,7 @@ void TestPointFile::hugeCount()
     }
     QCOMPARE(Describe(p), Expected({}));
     QCOMPARE(KindName(outcome.Kind), "TooLarge");
-    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 40);
+    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 56);
     QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
 }
 

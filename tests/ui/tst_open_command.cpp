@@ -1,6 +1,8 @@
 // The open command: a figure enters through the dialog, becomes the reset state, and the view
 // is rebuilt, whether the dialog was confirmed or cancelled.
+#include "../file_hooks.h"
 #include "form_harness.h"
+#include "memory_budget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,7 @@ private slots:
     void cancelKeepsFigureAsResetState();
     void missingFileEmptiesFigure();
     void cutRebuildKeepsListedPoints();
+    void tooLargeTellsRoomLeftByMargin();
     void realDialog();
 };
 
@@ -123,6 +126,33 @@ void TestOpenCommand::cutRebuildKeepsListedPoints()
     QCOMPARE(f.ComboBox2->count(), 2);
     QCOMPARE(f.ComboBox2->itemText(0), QStringLiteral("1E300,0"));
     QCOMPARE(f.ComboBox2->itemText(1), QStringLiteral("5,5"));
+}
+
+// A figure refused for its size replaces the one shown by an empty one, and the box's figures
+// are the ones the guard compared: 56 bytes a point needed, and under an address-space limit of
+// 3 GiB only 2 GiB free, since the system keeps 1 GiB.
+void TestOpenCommand::tooLargeTellsRoomLeftByMargin()
+{
+    FormHarness h;
+    h.open(square);
+    const QString path = h.writeFile(QStringLiteral("huge.txt"), "N=100000000\n1;2\n");
+    {
+        const TAddressLimit limit(std::uint64_t(3) << 30);
+        QVERIFY(limit.Ok);
+        if (AvailableMemory() + (std::uint64_t(64) << 20) < std::uint64_t(3) << 30)
+            QSKIP("this machine has less free memory than the limit");
+        h.openPath(path);
+    }
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(h.warnings.size(), 1);
+    QVERIFY2(h.warnings.first().endsWith(
+                 QStringLiteral("100000000 точек требуют около 5,2 ГБ памяти, а свободно около "
+                                "2,0 ГБ.")),
+        qPrintable(h.warnings.first()));
+    QCOMPARE(h.form->processor()->Count, 0);
+    QVERIFY(h.form->processor()->Points.empty());
+    QVERIFY(h.form->snapshot().empty());
+    QCOMPARE(h.form->ComboBox2->count(), 0);
 }
 
 void TestOpenCommand::realDialog()
