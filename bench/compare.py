@@ -124,7 +124,10 @@ def main():
         "draw_spread": our("draw_spread", "Draw/spread"),
         "draw_spread_qpainter": our("draw_spread_qpainter", "QPainterPolyline/spread"),
         "rebuild": our("rebuild", "FormCreate/mixed"),
+        "undo": ours.get(f"Undo/{n}"),
+        "redo": ours.get(f"Redo/{n}"),
         "peak_rss": figure["vm_hwm"],
+        "reopen_peak_rss": figure.get("reopen_vm_hwm"),
         "base_rss": base["vm_hwm"],
     }
     Path(args.json_out).write_text(json.dumps(compare, indent=1) + "\n")
@@ -185,12 +188,18 @@ def main():
                        ("Redo", "redo: a copy of the figure and a redraw")):
         more(f"{name}/{n}", what)
     more(f"PointListRowText/{n}", "one row's text of the point list", 1, "row")
+    for size in sorted({int(k.split("/")[-1]) for k in ours if k.startswith("PointListPopupOpen/")}):
+        more(f"PointListPopupOpen/{size}", f"point-list popup, first opening at {size:,} rows", 1,
+             "opening")
     for size in sorted({int(k.split("/")[-1]) for k in ours if k.startswith("PointListRefill/")}):
         more(f"PointListRefill/{size}", f"point-list refill, {size:,} points", 1, "refill")
     lines.append("")
     lines.append(f"Peak resident memory at {n:,} points: {c['peak_rss'] / 2**20:.1f} MiB, "
                  f"with no figure {c['base_rss'] / 2**20:.1f} MiB: {per_point:.1f} bytes a point "
                  f"above it (target <= 50: {'yes' if per_point <= 50 else 'NO'}).")
+    if c.get("reopen_peak_rss"):
+        lines.append(f"Re-opening the same file over it peaks at {c['reopen_peak_rss'] / 2**20:.1f} "
+                     f"MiB (the first open: {c['peak_rss'] / 2**20:.1f} MiB).")
     refills = sorted((int(k.split("/")[-1]), v) for k, v in ours.items()
                      if k.startswith("PointListRefill/"))
     if len(refills) > 1:
