@@ -19,8 +19,8 @@ constexpr std::size_t kMaxBytesPerLine = 128;
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
-std::optional<TFigureStop> ReadInParallel(
-    std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileBytes &file, char d,
+    TRealPix &points, TLoadWatch *watch)
 {
     const std::size_t count = points.size();
     // The threads share out the whole body, so they would read past line N + 1 when the file
@@ -46,10 +46,22 @@ std::optional<TFigureStop> ReadInParallel(
     // number of lines, a last line without a line feed included.
     std::vector<std::size_t> first(runs + 1, 0);
     if (!RunEach(runs, [&](unsigned k) {
-            const TFileBytes::TThreadWatch watch(file);
-            first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
+            const TFileBytes::TThreadWatch fileWatch(file);
+            // In slices, so that a stop is heard while the line feeds are counted.
+            constexpr std::ptrdiff_t kSlice = std::ptrdiff_t(4) << 20;
+            std::size_t lfs = 0;
+            for (const char *at = starts[k]; at < starts[k + 1];) {
+                const char *const to = at + std::min(kSlice, starts[k + 1] - at);
+                lfs += static_cast<std::size_t>(std::count(at, to, '\n'));
+                at = to;
+                if (watch && watch->Cancelled())
+                    return;
+            }
+            first[k + 1] = lfs;
         }))
         return std::nullopt;
+    if (watch && watch->Cancelled())
+        return TFigureStop {};
     for (unsigned k = 0; k < runs; ++k)
         first[k + 1] += first[k];
     first[runs] += begin != end && end[-1] != '\n';
@@ -58,15 +70,17 @@ std::optional<TFigureStop> ReadInParallel(
     std::vector<std::size_t> stopped(runs, count);
     std::vector<std::optional<std::string_view>> failed(runs);
     const bool read = RunEach(runs, [&](unsigned k) {
-        const TFileBytes::TThreadWatch watch(file);
+        const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
-        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line);
+        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line, watch);
         if (line.data())
             failed[k] = line;
     });
     if (!read)
         return std::nullopt;
+    if (watch && watch->Cancelled())
+        return TFigureStop {};
     // The first run that stopped short of its end holds the line that ends the figure; past
     // the file's last line the serial reading stops too.
     TFigureStop stop { std::min(first[runs], count), std::nullopt };
@@ -82,14 +96,18 @@ std::optional<TFigureStop> ReadInParallel(
 
 } // namespace
 
-TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+TFigureStop ReadFigure(
+    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
 {
-    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points))
+    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch))
         return *stop;
     // The threads that did start may have filled some points.
     std::string_view line;
-    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line),
-        std::nullopt };
+    TFigureStop stop {
+        ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch), std::nullopt
+    };
+    if (watch && watch->Cancelled())
+        return stop;
     if (line.data())
         stop.Failed = line;
     std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});

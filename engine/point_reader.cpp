@@ -7,15 +7,25 @@
 #include <sys/mman.h>
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
-    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
+    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
+    TLoadWatch *watch)
 {
     std::size_t index = from;
     std::string_view line;
     bool cut = false;
+    const char *reported = lines.data();
+    const auto report = [&](const char *upTo) {
+        const auto bytes = static_cast<std::uint64_t>(upTo - reported);
+        reported = upTo;
+        return watch->Report(bytes);
+    };
+    TLines split(lines);
     try {
         TPointReader reader(lines, d);
-        TLines split(lines);
         for (; index < to && !split.Rest().empty(); ++index) {
+            if (watch && (index - from) % kLinesPerReport == 0 && index != from
+                && !report(split.Rest().data()))
+                return index;
             line = split.Next();
             const TRealPoint point = reader.Read(line);
             if (file.ZeroedUpTo(line.data() + line.size())) {
@@ -32,6 +42,8 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     }
     if (failed && cut)
         *failed = line;
+    if (watch)
+        report(split.Rest().data());
     return index;
 }
 
