@@ -12,6 +12,8 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -111,7 +113,8 @@ void verifySame(const WindowState &after, const WindowState &before)
     QCOMPARE(after.opened, before.opened);
 }
 
-// Holds the load, on its own threads, at the first report past a point, until it is cancelled.
+// Holds the load, on all its threads, from the first report past a point until it is cancelled,
+// and sees that no thread reads on after the cancel: each may report once more, to hear of it.
 struct LoadHold
 {
     int fromReport = 0; // the reports to let pass first
@@ -119,19 +122,36 @@ struct LoadHold
     std::uint64_t total = 0;
     std::atomic<int> reports { 0 };
     std::atomic<bool> held { false };
+    std::mutex mutex;
+    std::map<std::thread::id, int> afterCancel;
 
     void install(LoadSeams &seams)
     {
         seams.reported = [this](const TLoadWatch &watch) {
-            if (++reports <= fromReport || held)
+            if (watch.Cancelled()) {
+                const std::lock_guard lock(mutex);
+                ++afterCancel[std::this_thread::get_id()];
                 return;
-            if (double(watch.Bytes.load()) < fraction * double(total))
-                return;
-            held = true;
+            }
+            if (!held) {
+                if (++reports <= fromReport
+                    || double(watch.Bytes.load()) < fraction * double(total))
+                    return;
+                held = true;
+            }
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!watch.Cancelled() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+    }
+
+    int mostReportsAfterCancel()
+    {
+        const std::lock_guard lock(mutex);
+        int most = 0;
+        for (const auto &[thread, n] : afterCancel)
+            most = std::max(most, n);
+        return most;
     }
 };
 
@@ -272,6 +292,7 @@ void TestLoadProgress::cancelLeavesWindowAsItWas()
 
     QVERIFY(hold.held);
     QVERIFY(pressed);
+    QVERIFY(hold.mostReportsAfterCancel() <= 1);
     QCOMPARE(title, QStringLiteral("affine2d"));
     QCOMPARE(label, QStringLiteral("Чтение файла «big.txt»…"));
     QCOMPARE(button, QStringLiteral("Отмена"));
