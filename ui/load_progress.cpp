@@ -47,7 +47,7 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// Swallows the user's input to every widget and action but the progress dialog, for as long as
+// Swallows the user's input to every object but the progress dialog's, for as long as
 // it lives. Modality alone is not enough: it holds only once the dialog shows, and shortcuts
 // reach actions without passing a widget. Events to a native window pass: they reach a widget
 // next, and are judged there.
@@ -68,9 +68,9 @@ protected:
             return false;
         if (watched->isWindowType() && event->type() != QEvent::Shortcut)
             return false;
-        if (m_allowed && watched->isWidgetType()) {
-            const auto *widget = static_cast<const QWidget *>(watched);
-            if (widget == m_allowed || m_allowed->isAncestorOf(widget))
+        // The dialog's own: its button, and the shortcut that makes Escape cancel.
+        for (const QObject *o = watched; m_allowed && o; o = o->parent()) {
+            if (o == m_allowed)
                 return false;
         }
         return true;
@@ -136,10 +136,13 @@ std::optional<TLoadOutcome> RunWatchedLoad(QWidget *parent, const QString &fileN
         dialog.setMinimumDuration(INT_MAX);
         block.allow(&dialog);
         bool cancelled = false;
-        QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
+        const auto cancel = [&] {
             cancelled = true;
             watch.Cancel = true;
-        });
+        };
+        QObject::connect(&dialog, &QProgressDialog::canceled, cancel);
+        // Escape, or the window closed, when the key does not reach the dialog's shortcut.
+        QObject::connect(&dialog, &QDialog::rejected, cancel);
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             dialog.setValue(barValue(watch.Bytes.load(std::memory_order_relaxed), totalBytes));

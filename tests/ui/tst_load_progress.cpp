@@ -122,6 +122,7 @@ struct LoadHold
     std::uint64_t total = 0;
     std::atomic<int> reports { 0 };
     std::atomic<bool> held { false };
+    std::chrono::steady_clock::time_point giveUp;
     std::mutex mutex;
     std::map<std::thread::id, int> afterCancel;
 
@@ -137,9 +138,9 @@ struct LoadHold
                 if (++reports <= fromReport
                     || double(watch.Bytes.load()) < fraction * double(total))
                     return;
+                giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 held = true;
             }
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!watch.Cancelled() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
@@ -253,11 +254,13 @@ void TestLoadProgress::cancelLeavesWindowAsItWas_data()
 {
     QTest::addColumn<int>("fromReport");
     QTest::addColumn<double>("fraction");
-    QTest::newRow("at the header") << 0 << 0.0;
-    QTest::newRow("while the arrays are filled") << 3 << 0.0;
-    QTest::newRow("a third read") << 0 << 0.33;
-    QTest::newRow("nearly all read") << 0 << 0.95;
-    QTest::newRow("all read") << 0 << 1.0;
+    QTest::addColumn<bool>("escape"); // the key rather than the button
+    QTest::newRow("at the header") << 0 << 0.0 << false;
+    QTest::newRow("while the arrays are filled") << 3 << 0.0 << false;
+    QTest::newRow("a third read") << 0 << 0.33 << false;
+    QTest::newRow("a third read, Escape") << 0 << 0.33 << true;
+    QTest::newRow("nearly all read") << 0 << 0.95 << false;
+    QTest::newRow("all read") << 0 << 1.0 << false;
 }
 
 // The user presses «Отмена» in the dialog once it shows, the load held meanwhile at a chosen
@@ -266,6 +269,7 @@ void TestLoadProgress::cancelLeavesWindowAsItWas()
 {
     QFETCH(int, fromReport);
     QFETCH(double, fraction);
+    QFETCH(bool, escape);
     openSmallAndMove();
     const WindowState before(*h);
 
@@ -286,7 +290,12 @@ void TestLoadProgress::cancelLeavesWindowAsItWas()
         button = cancelButton(dialog)->text();
         value = dialog.value();
         pressed = true;
-        QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
+        if (escape) {
+            QApplication::setActiveWindow(&dialog);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+        else
+            QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
     };
     h->openPath(m_big);
 
