@@ -19,8 +19,8 @@ constexpr std::size_t kMaxBytesPerLine = 128;
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
-std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileBytes &file, char d,
-    TRealPix &points, TLoadWatch *watch)
+std::optional<TFigureStop> ReadInParallel(
+    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
 {
     const std::size_t count = points.size();
     // The threads share out the whole body, so they would read past line N + 1 when the file
@@ -103,9 +103,8 @@ TFigureStop ReadFigure(
         return *stop;
     // The threads that did start may have filled some points.
     std::string_view line;
-    TFigureStop stop {
-        ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch), std::nullopt
-    };
+    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch),
+        std::nullopt };
     if (watch && watch->Cancelled())
         return stop;
     if (line.data())

@@ -301,10 +301,10 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
     // memory holds both.
     T2DGraphProgesor read;
-    const std::optional<TLoadOutcome> outcome = RunWatchedLoad(this, name.isEmpty() ? path : name,
+    const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
+        this, name.isEmpty() ? path : name,
         static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
-        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); },
-        m_loadSeams);
+        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
     if (outcome) {
         Processor->Points = std::move(read.Points);
         Processor->ScreenPoints = std::move(read.ScreenPoints);

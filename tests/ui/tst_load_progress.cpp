@@ -281,9 +281,13 @@ void TestLoadProgress::cancelLeavesWindowAsItWas()
     QString title, label, button;
     int value = -1;
     bool pressed = false;
+    bool heldBefore = false;
     h->form->loadSeams().ticked = [&](QProgressDialog &dialog) {
-        if (pressed || !hold.held || !dialog.isVisible())
+        // Held since the bar was last brought up to date, so that it shows the held point.
+        if (pressed || !heldBefore || !dialog.isVisible()) {
+            heldBefore = hold.held;
             return;
+        }
         QCOMPARE(QApplication::activeModalWidget(), &dialog);
         title = dialog.windowTitle();
         label = dialog.labelText();
@@ -293,8 +297,7 @@ void TestLoadProgress::cancelLeavesWindowAsItWas()
         if (escape) {
             QApplication::setActiveWindow(&dialog);
             QTest::keyClick(&dialog, Qt::Key_Escape);
-        }
-        else
+        } else
             QTest::mouseClick(cancelButton(dialog), Qt::LeftButton);
     };
     h->openPath(m_big);
