@@ -9,8 +9,11 @@
 #include "load_outcome.h"
 #include "matrix.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -37,6 +40,27 @@ struct TScreenPoint
 static_assert(sizeof(TScreenPoint) == 8);
 
 using TScreenPix = std::vector<TScreenPoint>;
+
+// A load watched from another thread: the bytes of the file it has read, and a request to stop
+// that the load checks every few thousand lines and between slices of its arrays.
+struct TLoadWatch
+{
+    std::atomic<std::uint64_t> Bytes { 0 };
+    std::atomic<bool> Cancel { false };
+    // Called on the loading threads at each check; tests hold a load at a chosen point with it. It
+    // must not throw.
+    std::function<void(const TLoadWatch &)> Reported;
+
+    // Counts bytes more as read; whether the load goes on.
+    bool Report(std::uint64_t bytes)
+    {
+        Bytes.fetch_add(bytes, std::memory_order_relaxed);
+        if (Reported)
+            Reported(*this);
+        return !Cancelled();
+    }
+    bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
+};
 
 // The figure, where its world origin sits on the surface, and its last projection.
 //
@@ -84,6 +108,12 @@ public:
     // read, or is not a valid point file, leaves an empty or partly read figure, and the
     // outcome says which and where the load stopped.
     TLoadOutcome LoadFromFile(const std::filesystem::path &path);
+    // The same load, telling watch how far it has got; nothing, with the figure empty, once
+    // watch asks it to stop.
+    std::optional<TLoadOutcome> LoadFromFile(const std::filesystem::path &path, TLoadWatch &watch);
+
+private:
+    std::optional<TLoadOutcome> Load(const std::filesystem::path &path, TLoadWatch *watch);
 };
 
 class T2DGraphProgesor : public TCustomGraphProgesor

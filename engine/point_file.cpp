@@ -268,6 +268,18 @@ TLoadKind OpenFailureKind(int error)
 
 TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
 {
+    return *Load(path, nullptr);
+}
+
+std::optional<TLoadOutcome> TCustomGraphProgesor::LoadFromFile(
+    const std::filesystem::path &path, TLoadWatch &watch)
+{
+    return Load(path, &watch);
+}
+
+std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
+    const std::filesystem::path &path, TLoadWatch *watch)
+{
     // Swapped out rather than cleared, so that the old figure's memory is given back.
     const auto empty = [this] {
         TRealPix().swap(Points);
@@ -295,6 +307,8 @@ TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &pat
         TLines lines(file.Bytes());
 
         const std::string_view header = lines.Next();
+        if (watch)
+            watch->Report(static_cast<std::uint64_t>(lines.Rest().data() - header.data()));
         if (file.ZeroedUpTo(header.data() + header.size()))
             return stop(TLoadKind::Shrunk, 1);
         const std::optional<int32_t> n = HeaderCount(header, true);
@@ -320,11 +334,24 @@ TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &pat
             AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
             ScreenPoints.reserve(count);
             AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
-            ScreenPoints.resize(count);
-            Points.resize(count);
+            // Filled a slice at a time, so that a stop is not kept waiting for a large figure.
+            constexpr std::size_t kSlice = std::size_t(1) << 20;
+            for (std::size_t size = 0; size < count;) {
+                size = std::min(count, size + kSlice);
+                ScreenPoints.resize(size);
+                Points.resize(size);
+                if (watch && !watch->Report(0)) {
+                    empty();
+                    return std::nullopt;
+                }
+            }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points);
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch);
+            if (watch && watch->Cancelled()) {
+                empty();
+                return std::nullopt;
+            }
             Count = *n;
         } catch (const std::exception &) {
             empty();

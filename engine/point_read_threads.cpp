@@ -15,9 +15,10 @@ constexpr std::size_t kLinesPerRun = kParallelFrom / 4;
 // Beyond this many bytes a line on average, the file is mostly not the figure.
 constexpr std::size_t kMaxBytesPerLine = 128;
 
-// Counted a slice at a time, each slice's pages given back once counted: the reading pass
-// that follows touches them again, but the file is never resident whole.
-std::size_t CountLines(const TFileBytes &file, const char *from, const char *to)
+// The line feeds in [from, to), counted a slice at a time: each slice's pages are given back once
+// counted (the reading pass that follows touches them again, but the file is never resident
+// whole), and a stop is heard between slices.
+std::size_t CountLines(const TFileBytes &file, const char *from, const char *to, TLoadWatch *watch)
 {
     constexpr auto kSlice = static_cast<std::ptrdiff_t>(kReleaseSlice);
     std::size_t lines = 0;
@@ -27,6 +28,8 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to)
         lines += static_cast<std::size_t>(std::count(at, next, '\n'));
         released = file.Release(released, next);
         at = next;
+        if (watch && watch->Cancelled())
+            return lines;
     }
     return lines;
 }
@@ -36,7 +39,7 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to)
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
 std::optional<TFigureStop> ReadInParallel(
-    std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
 {
     const std::size_t count = points.size();
     // The threads share out the whole body, so they would read past line N + 1 when the file
@@ -62,10 +65,12 @@ std::optional<TFigureStop> ReadInParallel(
     // number of lines, a last line without a line feed included.
     std::vector<std::size_t> first(runs + 1, 0);
     if (!RunEach(runs, [&](unsigned k) {
-            const TFileBytes::TThreadWatch watch(file);
-            first[k + 1] = CountLines(file, starts[k], starts[k + 1]);
+            const TFileBytes::TThreadWatch fileWatch(file);
+            first[k + 1] = CountLines(file, starts[k], starts[k + 1], watch);
         }))
         return std::nullopt;
+    if (watch && watch->Cancelled())
+        return TFigureStop {};
     for (unsigned k = 0; k < runs; ++k)
         first[k + 1] += first[k];
     first[runs] += begin != end && end[-1] != '\n';
@@ -74,15 +79,17 @@ std::optional<TFigureStop> ReadInParallel(
     std::vector<std::size_t> stopped(runs, count);
     std::vector<std::optional<std::string_view>> failed(runs);
     const bool read = RunEach(runs, [&](unsigned k) {
-        const TFileBytes::TThreadWatch watch(file);
+        const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
-        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line);
+        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line, watch);
         if (line.data())
             failed[k] = line;
     });
     if (!read)
         return std::nullopt;
+    if (watch && watch->Cancelled())
+        return TFigureStop {};
     // The first run that stopped short of its end holds the line that ends the figure; past
     // the file's last line the serial reading stops too.
     TFigureStop stop { std::min(first[runs], count), std::nullopt };
@@ -98,14 +105,17 @@ std::optional<TFigureStop> ReadInParallel(
 
 } // namespace
 
-TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points)
+TFigureStop ReadFigure(
+    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
 {
-    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points))
+    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch))
         return *stop;
     // The threads that did start may have filled some points.
     std::string_view line;
-    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line),
+    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch),
         std::nullopt };
+    if (watch && watch->Cancelled())
+        return stop;
     if (line.data())
         stop.Failed = line;
     std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});

@@ -20,5 +20,7 @@ struct TFigureStop
 // (kParallelFrom lines) and the machine has the CPUs for it, otherwise on this one. The figure
 // is the same either way: the lines read in file order through ReadPointLines (point_reader.h)
 // up to the first that fails or the count, and (0, 0) from there on. Throws nothing but
-// std::bad_alloc, for the threads' bookkeeping, before any point is read.
-TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points);
+// std::bad_alloc, for the threads' bookkeeping, before any point is read. A watch, when given,
+// hears of the bytes read and may stop the reading: the points are then left as they stand.
+TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
+    TLoadWatch *watch = nullptr);

@@ -7,7 +7,8 @@
 #include <sys/mman.h>
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
-    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed)
+    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
+    TLoadWatch *watch)
 {
     std::size_t index = from;
     std::string_view line;
@@ -15,10 +16,19 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     // The pages behind the line being read are given back a slice at a time.
     const char *released = lines.data();
     std::size_t releaseAt = kReleaseSlice;
+    const char *reported = lines.data();
+    const auto report = [&](const char *upTo) {
+        const auto bytes = static_cast<std::uint64_t>(upTo - reported);
+        reported = upTo;
+        return watch->Report(bytes);
+    };
+    TLines split(lines);
     try {
         TPointReader reader(lines, d);
-        TLines split(lines);
         for (; index < to && !split.Rest().empty(); ++index) {
+            if (watch && (index - from) % kLinesPerReport == 0 && index != from
+                && !report(split.Rest().data()))
+                return index;
             line = split.Next();
             const auto at = static_cast<std::size_t>(line.data() - lines.data());
             if (at >= releaseAt) [[unlikely]] {
@@ -44,6 +54,8 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     // The last line stays: a failed one is looked at again, and its pages are all a run
     // keeps.
     file.Release(released, line.data());
+    if (watch)
+        report(split.Rest().data());
     return index;
 }
 

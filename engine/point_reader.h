@@ -183,9 +183,15 @@ inline double TPointReader::Value(std::string_view raw, bool hasCR)
 // that fails: one that does not read (TPointReader::Read), or one that ran into bytes the file
 // has lost since it was mapped (TFileBytes::ZeroedUpTo). Returns the index it stopped at;
 // the points from there on are left as they were. A line that failed is put in *failed, when
-// given; it is left alone when the loop reached `to` or the end of the bytes. Never throws.
+// given; it is left alone when the loop reached `to` or the end of the bytes. A watch, when
+// given, hears of the bytes read every kLinesPerReport lines, and stops the loop when it asks
+// to. Never throws.
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
-    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed = nullptr);
+    TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed = nullptr,
+    TLoadWatch *watch = nullptr);
+
+// Often enough for a stop to be heard within a millisecond or so; rare enough to cost nothing.
+constexpr std::size_t kLinesPerReport = 4096;
 
 // Asks the kernel for huge pages behind the whole 2 MiB pages of [data, data + bytes), which
 // the load then fills in one pass; advice only, so nothing is reported.

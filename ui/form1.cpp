@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -283,8 +284,35 @@ void TForm1::N2Click()
     openPath(AskOpenPath());
 }
 
+std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
+{
+    const WaitCursor wait;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
+    // memory holds both.
+    T2DGraphProgesor read;
+    const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
+        this, name.isEmpty() ? path : name,
+        static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
+    if (outcome) {
+        Processor->Points = std::move(read.Points);
+        Processor->ScreenPoints = std::move(read.ScreenPoints);
+        Processor->Count = read.Count;
+    }
+    return outcome;
+}
+
 void TForm1::openPath(const std::optional<QString> &path)
 {
+    std::optional<TLoadOutcome> outcome;
+    if (path) {
+        outcome = loadFigure(*path);
+        if (!outcome)
+            return;
+    }
     // Told once the rebuild has drawn the figure as read and the wait cursor is gone; also
     // when the rebuild fails, before its error, since the load's word explains the figure.
     QString warning;
@@ -294,10 +322,8 @@ void TForm1::openPath(const std::optional<QString> &path)
         const WaitCursor wait;
         if (path) {
             m_openedPath = *path;
-            const TLoadOutcome outcome = Processor->LoadFromFile(
-                std::filesystem::path(QFile::encodeName(*path).toStdString()));
             const QString name = QFileInfo(*path).fileName();
-            warning = LoadMessage(outcome, name.isEmpty() ? *path : name);
+            warning = LoadMessage(*outcome, name.isEmpty() ? *path : name);
         }
         keepFigureForReset();
         FormCreate();

@@ -4,6 +4,7 @@
 #include "graph_processor.h"
 #include "history.h"
 #include "layout_scale.h"
+#include "load_progress.h"
 
 #include <QMainWindow>
 
@@ -96,6 +97,8 @@ public:
     const QString &openedPath() const { return m_openedPath; }
 
     ErrorGuard &errorGuard() { return m_guard; }
+    // How a long load is watched; tests hold it, and cancel it, through these.
+    LoadSeams &loadSeams() { return m_loadSeams; }
     T2DGraphProgesor *processor() { return Processor.get(); }
     const TRealPix &snapshot() const { return Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
@@ -191,6 +194,10 @@ private:
     void restore(const TWindowState &to, const TWindowState *from);
     void showMatrices();
     void updateEditActions();
+    // The open command's load, off the GUI thread and with a progress dialog when it is long; the
+    // engine gets the figure only once it is read. Nothing, with nothing changed, when the user
+    // cancels it.
+    std::optional<TLoadOutcome> loadFigure(const QString &path);
 
     std::unique_ptr<T2DGraphProgesor> Processor;
     TRealPix Snapshot;
@@ -202,4 +209,5 @@ private:
     int m_rebuildSteps = 0; // rebuild steps under way
     MatrixWindow *m_matrixWindow;
     QString m_openedPath;
+    LoadSeams m_loadSeams;
 };
