@@ -59,22 +59,23 @@ public:
     { }
 };
 
+// "prefix «fileName»: reason", the message of a write that did not happen.
+inline std::string WriteFailure(
+    std::string_view prefix, std::string_view fileName, std::string_view reason)
+{
+    std::string message(prefix);
+    message.append(" «").append(fileName).append("»: ").append(reason);
+    return message;
+}
+
 // A save that did not happen: the file that was there, if any, is as it was. reason is why, in
 // words for the user ("нет прав на запись", "диск переполнен", or the system's own text).
 class ESaveError : public EEngineError
 {
 public:
     ESaveError(std::string_view fileName, std::string_view reason)
-        : EEngineError(Message(fileName, reason))
+        : EEngineError(WriteFailure("Не удалось сохранить файл", fileName, reason))
     { }
-
-private:
-    static std::string Message(std::string_view fileName, std::string_view reason)
-    {
-        std::string message = "Не удалось сохранить файл «";
-        message.append(fileName).append("»: ").append(reason);
-        return message;
-    }
 };
 
 // A picture that was not written: the file that was there, if any, is as it was.
@@ -82,14 +83,6 @@ class EExportError : public EEngineError
 {
 public:
     EExportError(std::string_view fileName, std::string_view reason)
-        : EEngineError(Message(fileName, reason))
+        : EEngineError(WriteFailure("Не удалось сохранить рисунок", fileName, reason))
     { }
-
-private:
-    static std::string Message(std::string_view fileName, std::string_view reason)
-    {
-        std::string message = "Не удалось сохранить рисунок «";
-        message.append(fileName).append("»: ").append(reason);
-        return message;
-    }
 };

@@ -197,14 +197,7 @@ TLoadKind OpenFailure(const TFileBytes &file)
 // the reader's own limit on its length.
 std::optional<TLoadKind> FieldFailure(std::string_view raw, char d, std::string_view &text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\r'; };
-    std::size_t begin = 0;
-    std::size_t end = raw.size();
-    while (begin < end && blank(raw[begin]))
-        ++begin;
-    while (end > begin && blank(raw[end - 1]))
-        --end;
-    text = raw.substr(begin, end - begin);
+    text = FieldText(raw, true);
     if (text.size() > kMaxNumberText)
         return TLoadKind::NotANumber;
     std::string field;

@@ -101,6 +101,20 @@ private:
     char C;
 };
 
+// A field without the spaces around it, and without CR bytes around it when the line may hold
+// them (a line read from the file drops its CR bytes wherever they stand).
+inline std::string_view FieldText(std::string_view raw, bool hasCR)
+{
+    const auto blank = [hasCR](char c) { return c == ' ' || (hasCR && c == '\r'); };
+    std::size_t begin = 0;
+    std::size_t end = raw.size();
+    while (begin < end && blank(raw[begin]))
+        ++begin;
+    while (end > begin && blank(raw[end - 1]))
+        --end;
+    return raw.substr(begin, end - begin);
+}
+
 // The point lines of some bytes under one decimal separator, read in the order they stand.
 // Defined in this header and always inlined: the reading loop (ReadPointLines) runs Read for
 // every line, and out of line the calls cost it about 7% more instructions a line.
@@ -148,14 +162,7 @@ inline TRealPoint TPointReader::Read(std::string_view line)
 // by the limit, so that no line costs an allocation.
 inline double TPointReader::Value(std::string_view raw, bool hasCR)
 {
-    const auto blank = [hasCR](char c) { return c == ' ' || (hasCR && c == '\r'); };
-    std::size_t begin = 0;
-    std::size_t end = raw.size();
-    while (begin < end && blank(raw[begin]))
-        ++begin;
-    while (end > begin && blank(raw[end - 1]))
-        --end;
-    const std::string_view text = raw.substr(begin, end - begin);
+    const std::string_view text = FieldText(raw, hasCR);
     const bool cr = hasCR && text.find('\r') != std::string_view::npos;
     const bool other = Others.In(text.data(), text.data() + text.size());
     if (!cr && !other) {
