@@ -118,107 +118,31 @@ constexpr std::array<Wide, kMaxPow - kMinPow + 1> MakeScaledPowers()
 
 constexpr std::array<Wide, kMaxPow - kMinPow + 1> kScaledPowers = MakeScaledPowers();
 
-// floor(g * cp / 2^128) with its lowest bit set when anything was cut off: the comparisons
-// below then tell an exact boundary from one merely close to it.
-inline uint64_t RoundToOdd(Wide g, uint64_t cp)
+// RoundToOdd: floor(g * cp / 2^128) with its lowest bit set when anything was cut off: the
+// comparisons below then tell an exact boundary from one merely close to it. g * cp / 2^64, with an
+// error far below one unit.
+inline Wide ScaledProduct(Wide g, uint64_t cp)
 {
     const Wide low = Wide(uint64_t(g)) * cp;
     const Wide high = Wide(uint64_t(g >> 64)) * cp;
-    const Wide mid = high + (low >> 64);
-    return uint64_t(mid >> 64) | (uint64_t(mid) != 0 ? 1 : 0);
+    return high + (low >> 64);
 }
 
-// Up to 16 trailing zeros (a 17-digit power of ten).
-inline TDecimal WithoutTrailingZeros(uint64_t digits, int exponent)
+inline uint64_t RoundToOdd(Wide product)
 {
-    while (digits % 100000000 == 0) {
-        digits /= 100000000;
-        exponent += 8;
-    }
-    if (digits % 10000 == 0) {
-        digits /= 10000;
-        exponent += 4;
-    }
-    if (digits % 100 == 0) {
-        digits /= 100;
-        exponent += 2;
-    }
-    if (digits % 10 == 0) {
-        digits /= 10;
-        exponent += 1;
-    }
-    return { digits, exponent };
+    return uint64_t(product >> 64) | (uint64_t(product) != 0 ? 1 : 0);
 }
 
-constexpr std::array<char, 200> MakePairs()
+// value = digits * 10^exponent; digits has at most 17 digits and may end in zeros.
+struct TDecimal
 {
-    std::array<char, 200> pairs {};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = char('0' + i / 10);
-        pairs[2 * i + 1] = char('0' + i % 10);
-    }
-    return pairs;
-}
+    uint64_t digits;
+    int exponent;
+    bool deepInside;
+};
 
-constexpr std::array<char, 200> kPairs = MakePairs();
-
-constexpr std::array<uint64_t, 20> MakePowersOfTen()
-{
-    std::array<uint64_t, 20> pows {};
-    uint64_t p = 1;
-    for (uint64_t &x : pows) {
-        x = p;
-        p *= 10;
-    }
-    return pows;
-}
-
-constexpr std::array<uint64_t, 20> kPowersOfTen = MakePowersOfTen();
-
-inline int DigitCount(uint64_t v)
-{
-    // bit width * log10(2) is the count or one less.
-    const int guess = ((64 - std::countl_zero(v | 1)) * 1233) >> 12;
-    return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
-}
-
-// Writes the n digits of v (n = DigitCount(v)) ending at end.
-inline void WriteDigits(char *end, uint64_t v)
-{
-    while (v >= 100) {
-        const unsigned pair = unsigned(v % 100);
-        v /= 100;
-        end -= 2;
-        std::memcpy(end, &kPairs[2 * pair], 2);
-    }
-    if (v >= 10) {
-        std::memcpy(end - 2, &kPairs[2 * v], 2);
-    } else {
-        end[-1] = char('0' + v);
-    }
-}
-
-// An integer too large for its shortest digits to be padded with zeros: to_chars writes its
-// exact value in fixed notation.
-char *WriteExactInteger(char *out, uint64_t bits)
-{
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-    const int q = int(bits >> 52) - 1075;
-    const Wide c = fraction | (uint64_t(1) << 52);
-    Wide v = q >= 0 ? c << q : c >> -q;
-    char buf[40];
-    char *p = buf + sizeof buf;
-    do {
-        *--p = char('0' + int(v % 10));
-        v /= 10;
-    } while (v != 0);
-    const auto n = buf + sizeof buf - p;
-    std::memcpy(out, p, n);
-    return out + n;
-}
-
-} // namespace
-
+// The shortest digits in the rounding interval of a positive finite double, given by its bits;
+// among equally short ones the closest to it, the even one on a tie.
 TDecimal ShortestDecimal(uint64_t bits)
 {
     const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
@@ -248,90 +172,217 @@ TDecimal ShortestDecimal(uint64_t bits)
     // at most one multiple of ten.
     const int h = q + FloorLog2Pow10(-k) + 1;
     const Wide g = kScaledPowers[-k - kMinPow];
-    const uint64_t vb = RoundToOdd(g, cb << h);
-    const uint64_t vbl = RoundToOdd(g, cbl << h);
-    const uint64_t vbr = RoundToOdd(g, cbr << h);
+    const uint64_t vb = RoundToOdd(ScaledProduct(g, cb << h));
+    const Wide lower = ScaledProduct(g, cbl << h);
+    const Wide upper = ScaledProduct(g, cbr << h);
+    const uint64_t vbl = RoundToOdd(lower);
+    const uint64_t vbr = RoundToOdd(upper);
+    // A reader that first rounds to 64 bits can only go wrong within 2^-12 of the interval's
+    // width (under 10 here) of an end; 1/64 leaves a wide margin.
+    const auto deepInside = [&](uint64_t digits) {
+        const Wide at = Wide(digits << 2) << 64;
+        constexpr Wide kMargin = Wide(1) << 60;
+        return at >= lower + kMargin && upper >= at + kMargin;
+    };
 
     const uint64_t s = vb >> 2;
     const uint64_t sp10 = s / 10 * 10;
     const uint64_t tp10 = sp10 + 10;
     const bool upin = vbl + open <= sp10 << 2;
     const bool wpin = (tp10 << 2) + open <= vbr;
-    if (upin != wpin)
-        return WithoutTrailingZeros(upin ? sp10 : tp10, k);
+    if (upin != wpin) {
+        const uint64_t r = upin ? sp10 : tp10;
+        return { r, k, deepInside(r) };
+    }
 
     const uint64_t t = s + 1;
     const bool uin = vbl + open <= s << 2;
     const bool win = (t << 2) + open <= vbr;
-    if (uin != win)
-        return { uin ? s : t, k };
-    // Both in: the closer, the even one on a tie (no trailing zero here: s and t are no
-    // multiples of ten, or the step above would have taken one).
+    if (uin != win) {
+        const uint64_t r = uin ? s : t;
+        return { r, k, deepInside(r) };
+    }
+    // Both in: the closer, the even one on a tie.
     const int64_t cmp = int64_t(vb - 4 * s) - 2;
-    return { cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : t, k };
+    const uint64_t r = cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : t;
+    return { r, k, deepInside(r) };
 }
 
-char *ShortestChars(char *out, double value)
+constexpr std::array<char, 200> MakePairs()
 {
-    const uint64_t all = std::bit_cast<uint64_t>(value);
-    if ((all >> 52 & 0x7ff) == 0x7ff)
-        return std::to_chars(out, out + 24, value).ptr;
-    if (all >> 63)
-        *out++ = '-';
-    const uint64_t bits = all & ~(uint64_t(1) << 63);
-    if (bits == 0) {
-        *out++ = '0';
-        return out;
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = char('0' + i / 10);
+        pairs[2 * i + 1] = char('0' + i % 10);
     }
-    const TDecimal dec = ShortestDecimal(bits);
-    const int n = DigitCount(dec.digits);
-    const int sciExp = dec.exponent + n - 1;
+    return pairs;
+}
+
+constexpr std::array<char, 200> kPairs = MakePairs();
+
+inline void WritePair(char *p, uint32_t v)
+{
+    std::memcpy(p, &kPairs[2 * v], 2);
+}
+
+// Two independent halves: the divisions do not wait on each other.
+inline void WriteEight(char *p, uint32_t v)
+{
+    const uint32_t high = v / 10000;
+    const uint32_t low = v % 10000;
+    WritePair(p, high / 100);
+    WritePair(p + 2, high % 100);
+    WritePair(p + 4, low / 100);
+    WritePair(p + 6, low % 100);
+}
+
+// Writes v < 10^17 as 17 digits with leading zeros.
+inline void WriteSeventeen(char *p, uint64_t v)
+{
+    const uint64_t top = v / 100000000;
+    p[0] = char('0' + top / 100000000);
+    WriteEight(p + 1, uint32_t(top % 100000000));
+    WriteEight(p + 9, uint32_t(v % 100000000));
+}
+
+// The zeros ending the 17 digits at p, of which one at least is not zero.
+inline int TrailingZeros(const char *p)
+{
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    uint64_t word;
+    std::memcpy(&word, p + 9, 8);
+    word ^= kZeros;
+    if (word != 0)
+        return std::countl_zero(word) / 8; // the last digit is the highest byte
+    std::memcpy(&word, p + 1, 8);
+    word ^= kZeros;
+    if (word != 0)
+        return 8 + std::countl_zero(word) / 8;
+    return 16;
+}
+
+// An integer too large for its shortest digits to be padded with zeros: to_chars writes its
+// exact value in fixed notation.
+char *WriteExactInteger(char *out, uint64_t bits)
+{
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const int q = int(bits >> 52) - 1075;
+    const Wide c = fraction | (uint64_t(1) << 52);
+    Wide v = c << q;
+    char buf[40];
+    char *p = buf + sizeof buf;
+    do {
+        *--p = char('0' + int(v % 10));
+        v /= 10;
+    } while (v != 0);
+    const auto n = buf + sizeof buf - p;
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+constexpr std::array<uint64_t, 20> MakePowersOfTen()
+{
+    std::array<uint64_t, 20> pows {};
+    uint64_t p = 1;
+    for (uint64_t &x : pows) {
+        x = p;
+        p *= 10;
+    }
+    return pows;
+}
+
+constexpr std::array<uint64_t, 20> kPowersOfTen = MakePowersOfTen();
+
+inline int DigitCount(uint64_t v)
+{
+    // bit width * log10(2) is the count or one less.
+    const int guess = ((64 - std::countl_zero(v | 1)) * 1233) >> 12;
+    return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// The text of digits[0, n) * 10^exponent as to_chars lays it out: the shorter of fixed and
+// scientific notation, fixed on a tie. digits has zeros past n for copies to run over.
+char *LayOut(char *p, const char *digits, int n, int exponent, uint64_t bits)
+{
+    const int sciExp = exponent + n - 1;
     const int absExp = sciExp < 0 ? -sciExp : sciExp;
     const int sciLen = n + (n > 1 ? 1 : 0) + 2 + (absExp >= 100 ? 3 : 2);
-    int fixedLen;
-    if (sciExp < 0)
-        fixedLen = n + 1 - sciExp;
-    else
-        fixedLen = n > sciExp + 1 ? n + 1 : sciExp + 1;
-
-    if (fixedLen <= sciLen) {
-        if (dec.exponent >= 0) {
-            // Below 2^53 the value is the digits padded with zeros.
-            if (dec.exponent > 0 && int(bits >> 52) > 1075)
-                return WriteExactInteger(out, bits);
-            WriteDigits(out + n, dec.digits);
-            std::memset(out + n, '0', dec.exponent);
-            return out + fixedLen;
+    if (sciExp < 0) {
+        const int fixedLen = n + 1 - sciExp;
+        if (fixedLen <= sciLen) {
+            // At most three zeros after the point: from 1e-4 on scientific is shorter.
+            std::memcpy(p, "0.000", 5);
+            std::memcpy(p - sciExp + 1, digits, 17);
+            return p + fixedLen;
         }
-        if (sciExp >= 0) {
-            // Digits one place to the right, then the integer part back over the gap.
-            WriteDigits(out + n + 1, dec.digits);
-            for (int i = 0; i <= sciExp; ++i)
-                out[i] = out[i + 1];
-            out[sciExp + 1] = '.';
-            return out + n + 1;
+    } else if (n > sciExp + 1) {
+        if (n + 1 <= sciLen) {
+            std::memcpy(p, digits, 16);
+            p[sciExp + 1] = '.';
+            std::memcpy(p + sciExp + 2, digits + sciExp + 1, 16);
+            return p + n + 1;
         }
-        out[0] = '0';
-        out[1] = '.';
-        std::memset(out + 2, '0', -sciExp - 1);
-        WriteDigits(out + fixedLen, dec.digits);
-        return out + fixedLen;
+    } else if (sciExp + 1 <= sciLen) {
+        // Below 2^53 an integer is its digits padded with zeros; above, the digits may be cut
+        // short of its exact value, which to_chars writes.
+        if (exponent > 0 && int(bits >> 52) > 1075)
+            return WriteExactInteger(p, bits);
+        std::memcpy(p, digits, 24);
+        return p + sciExp + 1;
     }
 
-    WriteDigits(out + n + 1, dec.digits);
-    out[0] = out[1];
-    char *p = out + 1;
+    p[0] = digits[0];
     if (n > 1) {
-        *p = '.';
-        p = out + n + 1;
+        p[1] = '.';
+        std::memcpy(p + 2, digits + 1, 16);
+        p += n + 1;
+    } else {
+        p += 1;
     }
     *p++ = 'e';
     *p++ = sciExp < 0 ? '-' : '+';
     if (absExp >= 100) {
         *p++ = char('0' + absExp / 100);
-        std::memcpy(p, &kPairs[2 * (absExp % 100)], 2);
+        WritePair(p, uint32_t(absExp % 100));
     } else {
-        std::memcpy(p, &kPairs[2 * absExp], 2);
+        WritePair(p, uint32_t(absExp));
     }
     return p + 2;
+}
+
+} // namespace
+
+char *ShortestChars(char *out, double value)
+{
+    bool deepInside;
+    return ShortestChars(out, value, deepInside);
+}
+
+char *ShortestChars(char *out, double value, bool &deepInside)
+{
+    const uint64_t all = std::bit_cast<uint64_t>(value);
+    deepInside = false;
+    if ((all >> 52 & 0x7ff) == 0x7ff)
+        return std::to_chars(out, out + kShortestChars, value).ptr;
+    // Put together in pieces of fixed size, which need no calls, and copied out whole.
+    char text[64];
+    char *p = text;
+    if (all >> 63)
+        *p++ = '-';
+    const uint64_t bits = all & ~(uint64_t(1) << 63);
+    if (bits == 0) {
+        *p++ = '0';
+        deepInside = true;
+    } else {
+        const TDecimal dec = ShortestDecimal(bits);
+        deepInside = dec.deepInside;
+        char digits[48];
+        WriteSeventeen(digits, dec.digits);
+        std::memset(digits + 17, '0', sizeof digits - 17);
+        const int zeros = TrailingZeros(digits);
+        const int count = DigitCount(dec.digits);
+        p = LayOut(p, digits + 17 - count, count - zeros, dec.exponent + zeros, bits);
+    }
+    std::memcpy(out, text, kShortestChars);
+    return out + (p - text);
 }

@@ -6,17 +6,15 @@
 // (the Schubfach way): std::to_chars gives the same text but costs several times as much, and
 // saving a figure formats two numbers a point.
 
-// value = digits * 10^exponent, digits without trailing zeros.
-struct TDecimal
-{
-    uint64_t digits;
-    int exponent;
-};
-
-// The shortest digits in the rounding interval of a positive finite double, given by its bits;
-// among equally short ones the closest to it, the even one on a tie.
-TDecimal ShortestDecimal(uint64_t bits);
+// The longest text: "-1.7976931348623157e+308".
+constexpr int kShortestChars = 24;
 
 // Writes value exactly as std::to_chars(out, end, value) does (the shorter of fixed and
-// scientific notation, fixed on a tie) and returns the end: at most 24 characters.
+// scientific notation, fixed on a tie) and returns the end of the text. Uses the
+// kShortestChars bytes at out, past the end of the text as well.
 char *ShortestChars(char *out, double value);
+
+// As above; deepInside tells that the text is so far inside value's rounding interval that a
+// reader rounding it first to extended precision (64 bits) and then to a double still gets
+// value. Not so for non-finite values.
+char *ShortestChars(char *out, double value, bool &deepInside);

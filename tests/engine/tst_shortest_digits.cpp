@@ -1,4 +1,7 @@
 #include "../test_support.h"
+#include "errors.h"
+#include "number_text.h"
+#include "number_text_internal.h"
 #include "shortest_digits.h"
 
 #include <QTest>
@@ -43,6 +46,17 @@ double FromBits(uint64_t bits)
     return std::bit_cast<double>(bits);
 }
 
+// Both ways the program reads a number, each rounding first to extended precision.
+bool ReadsBack(const std::string &text, double v)
+{
+    try {
+        return SameBits(StrToFloat(text, '.'), v)
+            && SameBits(number_text_internal::StrToFloatFull(text, '.'), v);
+    } catch (const EEngineError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 class TestShortestDigits : public QObject
@@ -55,6 +69,7 @@ private slots:
     void everyBinaryExponent();
     void randomBits();
     void figureLikeValues();
+    void deepInsideReadsBack();
 };
 
 void TestShortestDigits::cornerCases_data()
@@ -168,6 +183,46 @@ void TestShortestDigits::figureLikeValues()
         mismatch = Mismatch(std::cos(v) * v);
         QVERIFY2(mismatch.empty(), mismatch.c_str());
     }
+}
+
+// deepInside lets the writer skip reading the text back; it must never be set where the
+// reader would go to a neighbour, and be clear rarely enough to be worth having.
+void TestShortestDigits::deepInsideReadsBack()
+{
+    // Shortest texts the reader takes to a neighbour.
+    for (double v : { -0x1.ee78ba446d825p+9, 0x1.ecdfa831b70f5p+8, -0x1.7d266c59d604dp-8,
+             -0x1.6e871124a6f67p-23, 0x1.890327462a9d9p+772, -0x1.9f9256f5d5ccdp-205 }) {
+        char buf[kShortestChars];
+        bool deepInside = true;
+        const std::string text(buf, ShortestChars(buf, v, deepInside));
+        QVERIFY2(!ReadsBack(text, v), text.c_str());
+        QVERIFY2(!deepInside, text.c_str());
+    }
+
+    std::mt19937_64 random(7);
+    int notDeep = 0;
+    const int count = 200000;
+    for (int i = 0; i < count; ++i) {
+        uint64_t bits = random() | 1; // the odd ones are the ones at risk
+        if (i % 2 == 0) {
+            const double figure = double(int64_t(random() % 2000000000) - 1000000000) / 1000;
+            bits = std::bit_cast<uint64_t>(figure) | 1;
+        }
+        const double v = FromBits(bits);
+        if (!std::isfinite(v))
+            continue;
+        char buf[kShortestChars];
+        bool deepInside = false;
+        const std::string text(buf, ShortestChars(buf, v, deepInside));
+        if (!deepInside) {
+            ++notDeep;
+            continue;
+        }
+        char hex[40];
+        std::snprintf(hex, sizeof hex, "%a", v);
+        QVERIFY2(ReadsBack(text, v), (std::string(hex) + " \"" + text + "\"").c_str());
+    }
+    QVERIFY2(notDeep < count / 20, std::to_string(notDeep).c_str());
 }
 
 QTEST_APPLESS_MAIN(TestShortestDigits)
