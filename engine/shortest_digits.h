@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 // The shortest decimal that reads back to a double, found with 128-bit scaled powers of ten
-// (the Schubfach way): std::to_chars gives the same text but costs several times as much, and
-// saving a figure formats two numbers a point.
+// (the Schubfach way): std::to_chars gives the same text at nearly twice the cost, and saving a
+// figure formats two numbers a point.
 
 // The longest text: "-1.7976931348623157e+308".
 constexpr int kShortestChars = 24;

@@ -107,7 +107,10 @@ void TestShortestDigits::cornerCases_data()
     QTest::newRow("1e15") << 1e15 << "1e+15";
     QTest::newRow("1e16") << 1e16 << "1e+16";
     QTest::newRow("1e22") << 1e22 << "1e+22";
+    // "1e+23" lies on the upper end of 1e23's interval, which is closed as the value is even;
+    // "7e+22" on the end of an odd value's, open.
     QTest::newRow("1e23") << 1e23 << "1e+23";
+    QTest::newRow("below 7e22") << 0x1.da56a4b0835bfp+75 << "6.9999999999999996e+22";
     QTest::newRow("1e-5") << 1e-5 << "1e-05";
     QTest::newRow("1e-4") << 1e-4 << "1e-04";
     QTest::newRow("1e-3") << 1e-3 << "0.001";
