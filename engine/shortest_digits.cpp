@@ -68,14 +68,20 @@ struct TBig
         return 0;
     }
 
-    constexpr bool Bit(int i) const { return i >= 0 && ((limb[i / 32] >> (i % 32)) & 1) != 0; }
+    constexpr uint32_t Limb(int i) const { return i < kLimbs ? limb[i] : 0; }
 
-    // floor(this / 2^shift), which must fit in 128 bits.
+    // The 128 bits from bit shift up.
     constexpr Wide Shifted(int shift) const
     {
+        const int word = shift / 32;
+        const int bit = shift % 32;
         Wide r = 0;
-        for (int i = 127; i >= 0; --i)
-            r = (r << 1) | (Bit(shift + i) ? 1 : 0);
+        for (int i = 0; i < 4; ++i) {
+            uint32_t part = Limb(word + i) >> bit;
+            if (bit != 0)
+                part |= Limb(word + i + 1) << (32 - bit);
+            r |= Wide(part) << (32 * i);
+        }
         return r;
     }
 };
@@ -95,20 +101,17 @@ constexpr std::array<Wide, kMaxPow - kMinPow + 1> MakeScaledPowers()
         table[m - kMinPow] = (e <= 127 ? pow.Shifted(0) << (127 - e) : pow.Shifted(e - 127)) + 1;
         pow.MulSmall(10);
     }
+    // floor(2^n / 10^j) is floor(2^b / 10^j) shifted down by b - n: floors of divisions by
+    // integers nest, so one number divided by ten again and again serves every j.
+    constexpr int kB = 32 * (TBig::kLimbs - 1);
+    TBig x;
+    x.limb[TBig::kLimbs - 1] = 1;
     for (int j = 1; j <= -kMinPow; ++j) {
-        const int e = FloorLog2Pow10(-j);
-        TBig x;
-        const int n = 127 - e;
-        x.limb[n / 32] = uint32_t(1) << (n % 32);
-        for (int left = j; left > 0; left -= 9) {
-            uint32_t divisor = 1;
-            for (int i = 0; i < (left < 9 ? left : 9); ++i)
-                divisor *= 10;
-            x.DivSmall(divisor);
-        }
-        if (x.BitLength() != 128)
+        x.DivSmall(10);
+        const int shift = kB - (127 - FloorLog2Pow10(-j));
+        if (shift < 0 || x.BitLength() != shift + 128)
             throw "floor(log2(10^-j)) is off";
-        table[-j - kMinPow] = x.Shifted(0) + 1;
+        table[-j - kMinPow] = x.Shifted(shift) + 1;
     }
     for (const Wide g : table) {
         if (g < kTop)
