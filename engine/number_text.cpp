@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "number_text_internal.h"
+#include "shortest_digits.h"
 
 #include <bit>
 #include <charconv>
@@ -452,8 +453,9 @@ int SignificantDigits(const char *begin, const char *end)
 char *FloatToExactChars(char *out, double value)
 {
     char *const limit = out + kExactFloatChars;
-    char *end = std::to_chars(out, limit, value).ptr;
-    if (!MayDoubleRound(value) || ReadsBack(out, end, value))
+    bool deepInside;
+    char *end = ShortestChars(out, value, deepInside);
+    if (deepInside || !MayDoubleRound(value) || ReadsBack(out, end, value))
         return end;
     // 17 correctly rounded digits lie within 0.9 of half a double's spacing from value, far
     // more than half an extended spacing (2^-11 of it) inside its rounding interval, so the
