@@ -40,6 +40,13 @@ double fieldValue(const QLineEdit *edit)
     return FieldToFloat(edit->text().toStdString());
 }
 
+// A file as the user is told of it: its name, or the whole path when that has no name part.
+QString ShownFileName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
 // The wait cursor for as long as a long job runs.
 class WaitCursor
 {
@@ -288,14 +295,12 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
 {
     const WaitCursor wait;
     const QFileInfo info(path);
-    const QString name = info.fileName();
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
     // memory holds both.
     T2DGraphProgesor read;
     const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
-        this, name.isEmpty() ? path : name,
-        static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+        this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
         [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
     if (outcome) {
         Processor->Points = std::move(read.Points);
@@ -322,8 +327,7 @@ void TForm1::openPath(const std::optional<QString> &path)
         const WaitCursor wait;
         if (path) {
             m_openedPath = *path;
-            const QString name = QFileInfo(*path).fileName();
-            warning = LoadMessage(*outcome, name.isEmpty() ? *path : name);
+            warning = LoadMessage(*outcome, ShownFileName(*path));
         }
         keepFigureForReset();
         FormCreate();
