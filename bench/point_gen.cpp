@@ -49,6 +49,8 @@ TShape ShapeOf(TPointKind kind)
     case TPointKind::Inside:
         // |X| < 212 and |Y| < 207 round to within 0..424 and 0..414 about the centre.
         return { 3, 212, 207, '.' };
+    case TPointKind::Curve:
+        break; // not random numbers: TCurveMaker
     }
     return { 1, 1000, 1000, '.' };
 }
@@ -103,6 +105,75 @@ private:
     TRandom Random;
 };
 
+// A point turning about the origin by a fixed angle a step. Plain double products with fixed
+// factors, no library functions, so the same bits on every IEEE machine.
+struct TPhasor
+{
+    double c, s; // cos and sin of the step
+    double x = 1, y = 0;
+    void Step()
+    {
+        const double nx = x * c - y * s;
+        y = x * s + y * c;
+        x = nx;
+    }
+};
+
+// "v" with six fraction digits, for 0 <= v < 10^12.
+char *AppendFixed6(char *at, double v)
+{
+    const auto micros = static_cast<std::uint64_t>(v * 1e6 + 0.5);
+    at = AppendUnsigned(at, micros / 1000000);
+    *at++ = '.';
+    const std::uint64_t fraction = micros % 1000000;
+    for (int i = 5; i >= 0; --i)
+        *at++ = static_cast<char>('0' + fraction / kPow10[i] % 10);
+    return at;
+}
+
+// The curve's lines: X = 212 + 200 cos(3e-5 i), Y = 207 + 190 sin(2e-5 i).
+class TCurveMaker
+{
+public:
+    void Append(std::string &out)
+    {
+        char line[64];
+        char *at = AppendFixed6(line, 212 + 200 * X.x);
+        *at++ = ';';
+        at = AppendFixed6(at, 207 + 190 * Y.y);
+        *at++ = '\n';
+        out.append(line, at);
+        X.Step();
+        Y.Step();
+    }
+
+private:
+    TPhasor X { 0.99999999955, 2.99999999955e-05 };
+    TPhasor Y { 0.9999999998, 1.9999999998666667e-05 };
+};
+
+// The lines of any kind.
+class TAnyLineMaker
+{
+public:
+    explicit TAnyLineMaker(TPointKind kind)
+        : Curve(kind == TPointKind::Curve)
+        , Random(kind)
+    { }
+    void Append(std::string &out)
+    {
+        if (Curve)
+            CurveLines.Append(out);
+        else
+            Random.Append(out);
+    }
+
+private:
+    bool Curve;
+    TLineMaker Random;
+    TCurveMaker CurveLines;
+};
+
 struct TFileCloser
 {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -112,8 +183,8 @@ struct TFileCloser
 
 bool PointKindFromName(std::string_view name, TPointKind &kind)
 {
-    for (const TPointKind k :
-        { TPointKind::Mixed, TPointKind::Comma, TPointKind::Spread, TPointKind::Inside }) {
+    for (const TPointKind k : { TPointKind::Mixed, TPointKind::Comma, TPointKind::Spread,
+             TPointKind::Inside, TPointKind::Curve }) {
         if (name == PointKindName(k)) {
             kind = k;
             return true;
@@ -133,6 +204,8 @@ const char *PointKindName(TPointKind kind)
         return "spread";
     case TPointKind::Inside:
         return "inside";
+    case TPointKind::Curve:
+        return "curve";
     }
     return "mixed";
 }
@@ -152,7 +225,7 @@ void EnsurePointFile(TPointKind kind, std::uint64_t count, const std::filesystem
         const std::unique_ptr<std::FILE, TFileCloser> out(std::fopen(partial.c_str(), "wb"));
         if (!out)
             throw std::runtime_error("cannot write " + partial.string());
-        TLineMaker lines(kind);
+        TAnyLineMaker lines(kind);
         std::string chunk = "count=" + std::to_string(count) + "\n";
         for (std::uint64_t i = 0; i < count; ++i) {
             lines.Append(chunk);

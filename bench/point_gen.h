@@ -11,9 +11,11 @@
 //   comma   the mixed numbers written with a decimal comma
 //   spread  as mixed, within +-1e6: far outside the surface
 //   inside  as mixed, within the 425 x 415 surface around its centre (212, 207)
-enum class TPointKind { Mixed, Comma, Spread, Inside };
+//   curve   a smooth Lissajous curve inside the surface, each point a few thousandths of a pixel
+//           from the one before, six fraction digits: a large survey or generated curve
+enum class TPointKind { Mixed, Comma, Spread, Inside, Curve };
 
-// "mixed", "comma", "spread", "inside"; false for any other name.
+// "mixed", "comma", "spread", "inside", "curve"; false for any other name.
 bool PointKindFromName(std::string_view name, TPointKind &kind);
 const char *PointKindName(TPointKind kind);
 
