@@ -1,7 +1,8 @@
 // The engine's hot paths next to their peers: the number reader, the file load (ours, the
-// std::from_chars reference, and reading the file and counting its lines), the transforms (ours and
-// a plain long-double loop), the projection, and the drawing (ours and QPainter's polyline) on the
-// same surface.
+// std::from_chars reference on one thread and on the load's threads, and reading the file and
+// counting its lines), the transforms (ours and a plain long-double loop), the projection, and
+// the drawing (ours and QPainter's polyline) on the same surface; with --big=N also the load and
+// a rotation with its redraw of a big figure, run a few times only.
 //
 // Loads run on a warm page cache: each file is read once before it is timed.
 
@@ -41,6 +42,13 @@ constexpr int kWidth = 425;
 constexpr int kHeight = 415;
 constexpr int kOriginX = kWidth / 2;
 constexpr int kOriginY = kHeight / 2;
+
+QImage Surface()
+{
+    QImage surface(kWidth, kHeight, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    return surface;
+}
 
 // The numbers of a file, X and Y of every line, one after the other in one buffer.
 struct TFields
@@ -131,6 +139,25 @@ void BM_LoadFromChars(benchmark::State &state, std::int64_t n)
     });
 }
 
+void BM_LoadParallelFromChars(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n);
+        const TRealPix &expected = Figure(gOptions, TPointKind::Mixed, n);
+        WarmPageCache(path);
+        const unsigned threads = LoadThreads(n);
+        TRealPix points;
+        for (auto _ : state) {
+            points = ReadPointsFromCharsParallel(path, threads);
+            benchmark::DoNotOptimize(points.data());
+        }
+        if (!SameFigure(expected, points))
+            throw std::runtime_error("the threaded reference read " + path.string() + " wrongly");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache, " + std::to_string(threads) + " threads");
+    });
+}
+
 void BM_ReadAndCountLines(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
@@ -141,6 +168,106 @@ void BM_ReadAndCountLines(benchmark::State &state, std::int64_t n)
         PerItem(state, static_cast<double>(n));
         state.SetLabel("warm page cache");
     });
+}
+
+// The big figure's rows: its file is read straight into the engine (no cached copy beside it,
+// no serial reference check: each would hold or read gigabytes more) and checked afterwards
+// against the threaded reference.
+
+void BM_LoadBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, TPointKind::Curve, n);
+        WarmPageCache(path);
+        std::optional<T2DGraphProgesor> engine(std::in_place, 0);
+        for (auto _ : state) {
+            // A new engine each time, as the window reads into one: the old arrays are not
+            // reused.
+            state.PauseTiming();
+            engine.emplace(0);
+            state.ResumeTiming();
+            engine->LoadFromFile(path);
+        }
+        if (engine->Count != n
+            || !SameFigure(engine->Points, ReadPointsFromCharsParallel(path, LoadThreads(n))))
+            throw std::runtime_error("LoadFromFile read " + path.string() + " wrongly");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache");
+    });
+}
+
+void BM_LoadParallelFromCharsBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, TPointKind::Curve, n);
+        WarmPageCache(path);
+        const unsigned threads = LoadThreads(n);
+        for (auto _ : state) {
+            const TRealPix points = ReadPointsFromCharsParallel(path, threads);
+            benchmark::DoNotOptimize(points.data());
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("warm page cache, " + std::to_string(threads) + " threads");
+    });
+}
+
+void BM_ReadAndCountLinesParallel(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, kind, n);
+        WarmPageCache(path);
+        const unsigned threads = LoadThreads(n);
+        std::size_t lines = 0;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(lines = ReadAndCountLinesParallel(path, threads));
+        if (lines != static_cast<std::size_t>(n) + 1)
+            throw std::runtime_error(
+                "counted " + std::to_string(lines) + " lines in " + path.string());
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("mapped, warm page cache, " + std::to_string(threads) + " threads");
+    });
+}
+
+// One rotation and its redraw: a small angle each way in turn, so that the figure stays where
+// it lies, on the surface, however many times it runs.
+void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(PointFile(gOptions, kind, n));
+        if (engine.Count != n)
+            throw std::runtime_error("the big figure did not load");
+        // The curve is made in the surface's own pixels; the inside points about its centre.
+        engine.OriginX = kind == TPointKind::Curve ? 0 : kOriginX;
+        engine.OriginY = kind == TPointKind::Curve ? kHeight : kOriginY;
+        QImage surface = Surface();
+        bool odd = false;
+        for (auto _ : state) {
+            engine.Rotate(odd ? -0.01 : 0.01);
+            engine.Draw(surface, true);
+            odd = !odd;
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("rotate, clear, axes, projection, polyline");
+    });
+}
+
+void RegisterBig()
+{
+    const std::int64_t n = gOptions.big;
+    if (n <= 0)
+        return;
+    using K = TPointKind;
+    // Each repetition is a whole load of the big file: a few are enough.
+    Add(BenchName("ReadAndCountLinesParallel", K::Curve, n), BM_ReadAndCountLinesParallel, K::Curve,
+        n)
+        ->Repetitions(3);
+    Add(BenchName("LoadFromFile", K::Curve, n), BM_LoadBig, n)->Iterations(1)->Repetitions(3);
+    Add(BenchName("LoadParallelFromChars", K::Curve, n), BM_LoadParallelFromCharsBig, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+    Add(BenchName("RotateDraw", K::Curve, n), BM_RotateDrawBig, K::Curve, n)->Repetitions(3);
+    Add(BenchName("RotateDraw", K::Inside, n), BM_RotateDrawBig, K::Inside, n)->Repetitions(3);
 }
 
 enum class TTransform { Translate, Scale, Rotate, Reflect };
@@ -218,13 +345,6 @@ void BM_Project(benchmark::State &state, TPointKind kind, std::int64_t n)
     });
 }
 
-QImage Surface()
-{
-    QImage surface(kWidth, kHeight, QImage::Format_RGB32);
-    surface.fill(Qt::white);
-    return surface;
-}
-
 // The whole redraw: clearing, the axes, the projection and the polyline.
 void BM_Draw(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
@@ -272,6 +392,7 @@ void RegisterAll()
 
         Add(BenchName("LoadFromFile", K::Mixed, n), BM_LoadFromFile, K::Mixed, "C", n);
         Add(BenchName("LoadFromChars", K::Mixed, n), BM_LoadFromChars, n);
+        Add(BenchName("LoadParallelFromChars", K::Mixed, n), BM_LoadParallelFromChars, n);
         Add(BenchName("ReadAndCountLines", K::Mixed, n), BM_ReadAndCountLines, n);
         Add(BenchName("LoadFromFile", K::Comma, n), BM_LoadFromFile, K::Comma, "C", n);
         // The same file where "," is the separator, so no field needs rewriting.
@@ -397,5 +518,6 @@ int main(int argc, char **argv)
         RegisterAll();
         RegisterSave();
         RegisterLargest();
+        RegisterBig();
     });
 }

@@ -1,9 +1,11 @@
 #include "bench_support.h"
 
+#include "parallel_runs.h"
 #include "reference_reader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,8 @@ bool Near(double ours, double exact)
     return ours == exact || ours == std::nextafter(exact, ours);
 }
 
+} // namespace
+
 bool SameFigure(const TRealPix &ours, const TRealPix &exact)
 {
     if (ours.size() != exact.size())
@@ -52,7 +56,11 @@ bool SameFigure(const TRealPix &ours, const TRealPix &exact)
     return true;
 }
 
-} // namespace
+unsigned LoadThreads(std::int64_t n)
+{
+    // The reader gives a thread to every whole quarter of kParallelFrom lines.
+    return ThreadsFor(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), kParallelFrom / 4);
+}
 
 bool TakeBenchOptions(int &argc, char **argv, TBenchOptions &options)
 {
@@ -83,6 +91,13 @@ bool TakeBenchOptions(int &argc, char **argv, TBenchOptions &options)
                 return false;
             }
             options.qpainterInsideMax = *size;
+        } else if (TakeValue(arg, "--big", value)) {
+            const auto size = ParseSize(value);
+            if (!size) {
+                std::fprintf(stderr, "--big: not a point count: %s\n", argv[i]);
+                return false;
+            }
+            options.big = *size;
         } else {
             argv[kept++] = argv[i];
         }

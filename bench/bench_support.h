@@ -23,10 +23,13 @@ struct TBenchOptions
     // QPainter needs about 5 s a million long segments; above this size its inside case is left
     // out (the comparison scales the largest size that ran).
     std::int64_t qpainterInsideMax = 1000000;
+    // The big figure's point count, run once or a few times on the curve and inside files;
+    // 0: no big rows.
+    std::int64_t big = 0;
 };
 
-// Takes --sizes=N,N,..., --data_dir=DIR and --qpainter_inside_max=N out of argv, leaving the
-// rest for the benchmark library; false, with a message, on a malformed value.
+// Takes --sizes=N,N,..., --data_dir=DIR, --qpainter_inside_max=N and --big=N out of argv,
+// leaving the rest for the benchmark library; false, with a message, on a malformed value.
 bool TakeBenchOptions(int &argc, char **argv, TBenchOptions &options);
 
 // The file of that kind and size, written first if it is not there yet.
@@ -39,6 +42,14 @@ void WarmPageCache(const std::filesystem::path &path);
 // one (only the latest is kept, so that large figures do not pile up). Throws
 // std::runtime_error when the engine and the std::from_chars reader disagree on a file.
 const TRealPix &Figure(const TBenchOptions &options, TPointKind kind, std::int64_t n);
+
+// The threads the load shares a file of n points over, for the peers that are to run on the
+// same ones.
+unsigned LoadThreads(std::int64_t n);
+
+// Whether two readings agree, within the one ulp the engine's extended-precision rounding may
+// differ from a single correct rounding by.
+bool SameFigure(const TRealPix &ours, const TRealPix &exact);
 
 // "name/kind/n" for registration.
 std::string BenchName(const char *name, TPointKind kind, std::int64_t n);

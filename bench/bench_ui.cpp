@@ -1,7 +1,8 @@
 // The window's side of a large figure: the point list (one row's text, and its refill in the
 // view rebuild), the whole view rebuild, the open command around it, and the history: a
-// transform with its step recorded, an undo and a redo. The window is never
-// shown; it runs offscreen with its open dialog replaced by the path to open.
+// transform with its step recorded, an undo and a redo; with --big=N the open command of a big
+// curve file and a cancel of it halfway. The window is never shown; it runs offscreen with its
+// open dialog replaced by the path to open.
 
 #include "bench_support.h"
 
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <exception>
 #include <memory>
@@ -53,7 +56,9 @@ struct TWindow
 // The window kept for the next benchmark; released before the application object goes.
 std::unique_ptr<TWindow> gWindow;
 
-TWindow &Window(TPointKind kind, std::int64_t n)
+// budget: the history's, set before the first open; the window's own (a quarter of the free
+// memory) when not given.
+TWindow &Window(TPointKind kind, std::int64_t n, std::optional<std::uint64_t> budget = {})
 {
     std::unique_ptr<TWindow> &cached = gWindow;
     static std::filesystem::path cachedPath;
@@ -64,6 +69,8 @@ TWindow &Window(TPointKind kind, std::int64_t n)
         window->form = std::make_unique<TForm1>();
         window->form->errorGuard().setReporter(
             [w = window.get()](const QString &, const QString &message) { w->errors << message; });
+        if (budget)
+            window->form->history().setBudget(*budget);
         WarmPageCache(path);
         window->Open(path);
         if (window->form->snapshot().size() != static_cast<std::size_t>(n))
@@ -234,6 +241,96 @@ void BM_PopupOpen(benchmark::State &state, std::int64_t n)
     });
 }
 
+// The big window's history holds one step: on a machine with memory to spare the window's own
+// budget would keep a few copies of a figure of gigabytes, and other programs share it. The
+// open still records its step.
+std::uint64_t OneStep(std::int64_t n)
+{
+    return 2 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096);
+}
+
+void BM_OpenBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        TWindow &w = Window(TPointKind::Curve, n, OneStep(n));
+        const auto path = PointFile(gOptions, TPointKind::Curve, n);
+        for (auto _ : state)
+            w.Open(path);
+        if (w.form->snapshot().size() != static_cast<std::size_t>(n))
+            throw std::runtime_error("the open command did not load " + path.string());
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("load, snapshot, rebuild; warm page cache");
+    });
+}
+
+// «Отмена» halfway through the big file, opened over a figure the window shows: from the
+// request, made on a loading thread once half the bytes are read, until the open command is
+// over and the figure shown is still the old one.
+void BM_CancelBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const std::int64_t shown = gOptions.sizes.empty()
+            ? 1000
+            : *std::max_element(gOptions.sizes.begin(), gOptions.sizes.end());
+        TWindow &w = Window(TPointKind::Mixed, shown);
+        TForm1 &form = *w.form;
+        const auto path = PointFile(gOptions, TPointKind::Curve, n);
+        const auto half = std::filesystem::file_size(path) / 2;
+        WarmPageCache(path);
+        using Clock = std::chrono::steady_clock;
+        std::atomic<bool> asked { false };
+        std::atomic<Clock::rep> askedAt { 0 };
+        form.loadSeams().reported = [&](const TLoadWatch &watch) {
+            if (watch.Bytes.load(std::memory_order_relaxed) < half || asked.exchange(true))
+                return;
+            askedAt = Clock::now().time_since_epoch().count();
+            // The watch is the load's own, not const: the seam only shows it so. This is the
+            // flag the dialog's «Отмена» sets.
+            const_cast<TLoadWatch &>(watch).Cancel = true;
+        };
+        // The old figure's buffers: a load that replaced them, even with equal points, did not
+        // leave the figure as it was.
+        const TRealPoint *const snapshotBefore = form.snapshot().data();
+        const TRealPoint *const pointsBefore = form.processor()->Points.data();
+        const QString file = QString::fromStdString(path.string());
+        for (auto _ : state) {
+            asked = false;
+            form.openFile(file);
+            const Clock::time_point ended = Clock::now();
+            if (!asked)
+                throw std::runtime_error("the load ended before half its bytes were reported");
+            const auto took = ended - Clock::time_point(Clock::duration(askedAt.load()));
+            state.SetIterationTime(std::chrono::duration<double>(took).count());
+        }
+        form.loadSeams().reported = nullptr;
+        w.Check();
+        if (form.snapshot().data() != snapshotBefore
+            || form.processor()->Points.data() != pointsBefore
+            || form.snapshot().size() != static_cast<std::size_t>(shown)
+            || form.processor()->Count != shown)
+            throw std::runtime_error("the cancelled open changed the figure");
+        state.SetLabel("from the request until the open command returns");
+    });
+}
+
+void RegisterBig()
+{
+    const std::int64_t n = gOptions.big;
+    if (n <= 0)
+        return;
+    // The cancel first, over the window the rows above left open.
+    // Timed from the request on, not by Add's real time.
+    benchmark::RegisterBenchmark(
+        BenchName("CancelOpen", TPointKind::Curve, n).c_str(), BM_CancelBig, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3);
+    Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+}
+
 void RegisterAll()
 {
     using K = TPointKind;
@@ -267,7 +364,10 @@ int main(int argc, char **argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     std::setlocale(LC_ALL, "C");
-    const int status = RunBenchmarks(argc, argv, RegisterAll);
+    const int status = RunBenchmarks(argc, argv, [] {
+        RegisterAll();
+        RegisterBig();
+    });
     gWindow.reset();
     return status;
 }

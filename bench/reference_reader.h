@@ -14,3 +14,9 @@ TRealPix ReadPointsFromChars(const std::filesystem::path &path);
 // The floor under any reader: the whole file read into memory the same way, and its line
 // feeds counted.
 std::size_t ReadAndCountLines(const std::filesystem::path &path);
+
+// The same two shared out over `threads` threads (the count the load would use), on the file
+// mapped rather than read. The reader splits the body at line starts as the load does, counts
+// each run's lines first, then each thread parses its lines into its part of one array.
+TRealPix ReadPointsFromCharsParallel(const std::filesystem::path &path, unsigned threads);
+std::size_t ReadAndCountLinesParallel(const std::filesystem::path &path, unsigned threads);
