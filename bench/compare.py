@@ -1,8 +1,9 @@
 """Puts one run of the benchmarks and their peers side by side.
 
 Reads the JSON of bench_engine and bench_ui (Google Benchmark, medians of repetitions), of
-peers.py and of peak_rss with and without a figure; prints the table, and writes it as
-Markdown, the comparison as one JSON object, and a plot of load time against point count.
+peers.py and of peak_rss with and without a figure (and with the big one); prints the table,
+and writes it as Markdown, the comparison as one JSON object, and a plot of load time against
+point count.
 """
 
 import argparse
@@ -22,9 +23,10 @@ def benchmark_seconds(paths):
         for b in json.loads(Path(path).read_text())["benchmarks"]:
             if b.get("error_occurred"):
                 sys.exit(f"{path}: {b['name']} failed: {b.get('error_message')}")
-            # "Name/args[/repeats:3]/real_time" -> "Name/args"
+            # "Name/args[/iterations:1][/repeats:3]/real_time" -> "Name/args"
             name = "/".join(part for part in b["run_name"].split("/")
-                            if part != "real_time" and not part.startswith("repeats:"))
+                            if part not in ("real_time", "manual_time")
+                            and not part.startswith(("repeats:", "iterations:")))
             seconds = b["real_time"] * UNIT_SECONDS[b["time_unit"]]
             if b.get("run_type") == "aggregate":
                 if b.get("aggregate_name") == "median":
@@ -64,6 +66,50 @@ def figure_at(seconds, name, n, smaller=None):
     sys.exit(f"no result for {name}/{n}")
 
 
+MIB = 2**20
+
+
+def big_targets(c):
+    """The big figure's targets: (what, value, limit, unit, met) for each one whose figures the
+    comparison holds."""
+    rows = []
+
+    def at_most(what, value, limit, unit, strict=False):
+        if value is None or limit is None:
+            return
+        rows.append((what, value, limit, unit, value < limit if strict else value <= limit))
+
+    get = c.get
+    if get("open_big") is not None and get("read_count_big") is not None:
+        at_most("open_big / read_count_big", get("open_big") / get("read_count_big"), 2.5, "")
+    at_most("open_big", get("open_big"), 2.0, "s", strict=True)
+    if get("load") is not None and get("load_parallel_from_chars") is not None:
+        at_most("load / load_parallel_from_chars", get("load") / get("load_parallel_from_chars"),
+                1.0, "")
+    if get("load_big") is not None and get("load_parallel_from_chars_big") is not None:
+        at_most("load_big / load_parallel_from_chars_big",
+                get("load_big") / get("load_parallel_from_chars_big"), 1.0, "")
+    at_most("transform_draw_big", get("transform_draw_big"), 0.3, "s")
+    at_most("transform_draw_big_inside", get("transform_draw_big_inside"), 1.5, "s")
+    at_most("cancel_big", get("cancel_big"), 0.2, "s")
+    if get("peak_rss_big") is not None and get("base_rss") is not None and get("n_big"):
+        at_most("peak_rss_big - base_rss", (get("peak_rss_big") - get("base_rss")) / MIB,
+                (40 * get("n_big") + 256 * MIB) / MIB, "MiB")
+    return rows
+
+
+def big_table(c):
+    """The Markdown lines of the big figure's targets."""
+    lines = [f"| at {c['n_big']:,} points (curve file; inside where said) | value | target | met |",
+             "|---|---:|---:|:---:|"]
+    for what, value, limit, unit, met in big_targets(c):
+        shown = f"{value:.4f} {unit}".strip() if unit != "MiB" else f"{value:.1f} MiB"
+        bound = f"{limit:.2f} {unit}".strip() if unit != "MiB" else f"{limit:.1f} MiB"
+        sign = "<" if what == "open_big" else "<="
+        lines.append(f"| {what} | {shown} | {sign} {bound} | {'met' if met else 'NO'} |")
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--n", type=int, default=10_000_000)
@@ -72,6 +118,9 @@ def main():
     parser.add_argument("--peers", required=True)
     parser.add_argument("--rss_base", required=True)
     parser.add_argument("--rss_figure", required=True)
+    parser.add_argument("--n_big", type=int, default=0,
+                        help="the big figure's point count; 0: the run has no big rows")
+    parser.add_argument("--rss_big", help="peak_rss with the big curve figure")
     parser.add_argument("--machine", default="")
     parser.add_argument("--json_out", required=True)
     parser.add_argument("--table_out", required=True)
@@ -129,7 +178,31 @@ def main():
         "peak_rss": figure["vm_hwm"],
         "reopen_peak_rss": figure.get("reopen_vm_hwm"),
         "base_rss": base["vm_hwm"],
+        "load_parallel_from_chars": our("load_parallel_from_chars", "LoadParallelFromChars/mixed"),
     }
+    n_big = args.n_big
+    if n_big:
+        def big(name):
+            key = f"{name}/{n_big}"
+            if key not in ours:
+                sys.exit(f"no result for {key}")
+            return ours[key]
+
+        compare.update({
+            "n_big": n_big,
+            "open_big": big("OpenCommand/curve"),
+            "read_count_big": big("ReadAndCountLinesParallel/curve"),
+            "load_big": big("LoadFromFile/curve"),
+            "load_parallel_from_chars_big": big("LoadParallelFromChars/curve"),
+            "transform_draw_big": big("RotateDraw/curve"),
+            "transform_draw_big_inside": big("RotateDraw/inside"),
+            "cancel_big": big("CancelOpen/curve"),
+        })
+        if args.rss_big:
+            big_figure = json.loads(Path(args.rss_big).read_text())
+            if big_figure["points"] != n_big:
+                sys.exit(f"peak_rss loaded {big_figure['points']} points, expected {n_big}")
+            compare["peak_rss_big"] = big_figure["vm_hwm"]
     Path(args.json_out).write_text(json.dumps(compare, indent=1) + "\n")
 
     # The lines of the table: ours, the peer, and the target on ours / peer where the issue
@@ -206,6 +279,9 @@ def main():
         ratio = refills[-1][1] / refills[0][1]
         lines.append(f"Point-list refill at {refills[-1][0]:,} points / at {refills[0][0]:,}: "
                      f"{ratio:.2f} (independent of N: {'yes' if ratio < 2 else 'NO'}).")
+    if n_big:
+        lines.append("")
+        lines.extend(big_table(c))
     if args.machine:
         lines.append(f"Machine: {args.machine}.")
     table = "\n".join(lines) + "\n"
@@ -230,6 +306,8 @@ def plot(ours, peers, path, machine):
     for label, (xs, ys), style in [
         ("Affine2D LoadFromFile", series("LoadFromFile/mixed/"), "o-"),
         ("std::from_chars reference", series("LoadFromChars/mixed/"), "s--"),
+        ("std::from_chars reference, load's threads", series("LoadParallelFromChars/mixed/"),
+         "d-."),
         ("read + count lines", series("ReadAndCountLines/mixed/"), ":"),
     ]:
         if xs:

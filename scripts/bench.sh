@@ -8,6 +8,8 @@
 #   AFFINE2D_BENCH_REPETITIONS  repetitions of each figure (default 5)
 #   AFFINE2D_BENCH_CPUS         the CPUs to pin the runs to, as taskset -c takes them (default
 #                               the last eight this process may use; "none": no pinning)
+#   AFFINE2D_BENCH_BIG          the big figure's point count (default 10^8, halved until the
+#                               open fits in the memory available now)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
@@ -23,6 +25,20 @@ repetitions=${AFFINE2D_BENCH_REPETITIONS:-5}
 python=/usr/bin/python3
 default_cpus=$("$python" -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-8:])))')
 cpu_list=${AFFINE2D_BENCH_CPUS:-$default_cpus}
+
+# The big figure: an open needs about 56 bytes a point, and its file (about 21 bytes a line)
+# stays in the page cache beside it.
+big_fits() {
+    local points=$1 available_kib
+    available_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+    [ $(((56 + 21) * points)) -le $((available_kib * 1024)) ]
+}
+if [ -n "${AFFINE2D_BENCH_BIG:-}" ]; then
+    n_big=$AFFINE2D_BENCH_BIG
+else
+    n_big=100000000
+    while [ "$n_big" -gt 1000 ] && ! big_fits "$n_big"; do n_big=$((n_big / 2)); done
+fi
 pin=()
 if [ "$cpu_list" != none ]; then pin=(taskset -c "$cpu_list"); fi
 
@@ -36,9 +52,13 @@ echo "Generating point files in $data"
 for kind in mixed comma spread inside; do
     "$build/bench/gen_points" "$data" "$kind" ${sizes//,/ } >/dev/null
 done
+echo "Generating the big figure's files ($n_big points)"
+for kind in curve inside; do
+    "$build/bench/gen_points" "$data" "$kind" "$n_big" >/dev/null
+done
 
 export QT_QPA_PLATFORM=offscreen
-common=(--sizes="$sizes" --data_dir="$data" --benchmark_repetitions="$repetitions"
+common=(--sizes="$sizes" --big="$n_big" --data_dir="$data" --benchmark_repetitions="$repetitions"
     --benchmark_report_aggregates_only=true --benchmark_out_format=json)
 echo "Engine benchmarks"
 "${pin[@]}" "$build/bench/bench_engine" "${common[@]}" --benchmark_out="$build/engine.json"
@@ -49,12 +69,14 @@ echo "Peers: numpy, pandas, Pillow"
     --repetitions "$repetitions" >"$build/peers.json"
 "$build/bench/peak_rss" >"$build/rss_base.json"
 "$build/bench/peak_rss" "$data/mixed_$n.v1.txt" "$data/mixed_$n.v1.txt" >"$build/rss_figure.json"
+"$build/bench/peak_rss" "$data/curve_$n_big.v1.txt" >"$build/rss_big.json"
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 machine="${model:-unknown CPU}, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"
 if [ "$cpu_list" != none ]; then machine+=", runs pinned to CPUs $cpu_list"; fi
 "$python" "$root/bench/compare.py" --n "$n" --engine "$build/engine.json" --ui "$build/ui.json" \
     --peers "$build/peers.json" --rss_base "$build/rss_base.json" \
-    --rss_figure "$build/rss_figure.json" --machine "$machine" \
+    --rss_figure "$build/rss_figure.json" --n_big "$n_big" --rss_big "$build/rss_big.json" \
+    --machine "$machine" \
     --json_out "$build/compare.json" --table_out "$build/table.md" --plot_out "$build/load.png"
 echo "Wrote $build/compare.json, $build/table.md and $build/load.png"
