@@ -11,6 +11,7 @@
 
 #include "matrix.h"
 #include "number_text.h"
+#include "parallel_runs.h"
 #include "point_file_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -151,7 +152,10 @@ void BM_LoadParallelFromChars(benchmark::State &state, std::int64_t n)
             points = ReadPointsFromCharsParallel(path, threads);
             benchmark::DoNotOptimize(points.data());
         }
-        if (!SameFigure(expected, points))
+        // Also split over every thread it may use, whatever the size, so that a run at a
+        // small size checks the split too.
+        if (!SameFigure(expected, points)
+            || !SameFigure(expected, ReadPointsFromCharsParallel(path, kMaxThreads)))
             throw std::runtime_error("the threaded reference read " + path.string() + " wrongly");
         PerItem(state, static_cast<double>(n));
         state.SetLabel("warm page cache, " + std::to_string(threads) + " threads");
@@ -220,7 +224,8 @@ void BM_ReadAndCountLinesParallel(benchmark::State &state, TPointKind kind, std:
         std::size_t lines = 0;
         for (auto _ : state)
             benchmark::DoNotOptimize(lines = ReadAndCountLinesParallel(path, threads));
-        if (lines != static_cast<std::size_t>(n) + 1)
+        if (lines != static_cast<std::size_t>(n) + 1
+            || ReadAndCountLinesParallel(path, kMaxThreads) != lines)
             throw std::runtime_error(
                 "counted " + std::to_string(lines) + " lines in " + path.string());
         PerItem(state, static_cast<double>(n));

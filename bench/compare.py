@@ -282,6 +282,7 @@ def main():
     if n_big:
         lines.append("")
         lines.extend(big_table(c))
+        lines.append("")
     if args.machine:
         lines.append(f"Machine: {args.machine}.")
     table = "\n".join(lines) + "\n"
