@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -118,7 +119,8 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
                    : firstStepReaching<Wide>(mLow, da, adb));
     if (mHigh < adb)
         kLast = std::min(kLast,
-            narrow ? lastStepWithin<int64_t>(mHigh, da, adb) : lastStepWithin<Wide>(mHigh, da, adb));
+            narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
+                   : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
         return;
 
@@ -196,22 +198,38 @@ void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 
 namespace {
 
-// Segments first .. last - 1, segment i running from point i to point i + 1.
-template <typename Pixel>
-void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
-    std::size_t last, Pixel colour)
+// How many segments are walked between two looks at the stop request.
+constexpr std::size_t kStopCheckEvery = std::size_t(1) << 16;
+
+bool stopped(const std::atomic<bool> *stop)
 {
-    for (std::size_t i = first; i < last; ++i)
-        walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Segments first .. last - 1, segment i running from point i to point i + 1; false when stop
+// was found set before the last of them.
+template <typename Pixel>
+bool walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
+    std::size_t last, Pixel colour, const std::atomic<bool> *stop)
+{
+    for (std::size_t i = first; i < last;) {
+        if (stopped(stop))
+            return false;
+        const std::size_t blockEnd = last - i > kStopCheckEvery ? i + kStopCheckEvery : last;
+        for (; i < blockEnd; ++i)
+            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    }
+    return true;
 }
 
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
 // holds exactly the pixels of the serial drawing. False, with the image untouched, when the
 // polyline is too short to share out (ThreadsFor), the copies cannot be had or a thread cannot
-// be started.
-bool drawInParts(
-    const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count, uint32_t colour)
+// be started. A stop found by any thread leaves the image untouched too, and says so in
+// `whole`.
+bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count,
+    uint32_t colour, const std::atomic<bool> *stop, bool &whole)
 {
     // Each part costs a private canvas and its merge, so it takes whole kParallelFrom points.
     const unsigned parts = ThreadsFor(count, kParallelFrom);
@@ -225,13 +243,19 @@ bool drawInParts(
         return false;
     }
     const std::size_t segments = count - 1;
+    std::atomic<bool> cut { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
         const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
             c.height };
-        walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1));
+        if (!walkSegments(
+                own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1), stop))
+            cut.store(true, std::memory_order_relaxed);
     });
     if (!drawn)
         return false;
+    whole = !cut.load(std::memory_order_relaxed);
+    if (!whole)
+        return true;
     for (int64_t y = 0; y < c.height; ++y) {
         uint32_t *const row = c.pixels + y * c.stride;
         const std::size_t at = static_cast<std::size_t>(y * c.width);
@@ -248,12 +272,15 @@ bool drawInParts(
 
 } // namespace
 
-void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb)
+bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb,
+    const std::atomic<bool> *stop)
 {
     Canvas<uint32_t> c;
     if (count < 2 || !canvasOf(image, c))
-        return;
+        return true;
     const uint32_t colour = opaque(rgb);
-    if (!drawInParts(c, points, count, colour))
-        walkSegments(c, points, 0, count - 1, colour);
+    bool whole = true;
+    if (drawInParts(c, points, count, colour, stop, whole))
+        return whole;
+    return walkSegments(c, points, 0, count - 1, colour, stop);
 }

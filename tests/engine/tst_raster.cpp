@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -230,6 +231,8 @@ private slots:
     void polylineEqualsSegments();
     void largePolylineEqualsSegments_data();
     void largePolylineEqualsSegments();
+    void stopRequest_data();
+    void stopRequest();
     void otherFormats_data();
     void otherFormats();
     void writesThroughStrideAndDetaches();
@@ -460,6 +463,38 @@ void tst_Raster::largePolylineEqualsSegments()
     const QByteArray diff = difference(byLine, bySegment);
     if (!diff.isEmpty())
         QFAIL(("seed " + QByteArray::number(seed) + ": " + diff).constData());
+}
+
+void tst_Raster::stopRequest_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("stopSet");
+    QTest::addColumn<bool>("whole");
+
+    // Below and above the length that is shared over threads, and longer than one check's worth.
+    QTest::newRow("short, set") << 50 << true << false;
+    QTest::newRow("short, never set") << 50 << false << true;
+    QTest::newRow("long, set") << 300000 << true << false;
+    QTest::newRow("long, never set") << 300000 << false << true;
+}
+
+void tst_Raster::stopRequest()
+{
+    QFETCH(int, count);
+    QFETCH(bool, stopSet);
+    QFETCH(bool, whole);
+
+    std::mt19937_64 rng(31);
+    std::vector<TScreenPoint> points(static_cast<std::size_t>(count));
+    for (TScreenPoint &p : points)
+        p = { int32_t(rng() % 60) - 5, int32_t(rng() % 50) - 5 };
+    QImage plain = blank(50, 40);
+    QVERIFY(DrawPolyline(plain, points.data(), points.size(), ink));
+
+    const std::atomic<bool> stop { stopSet };
+    QImage image = blank(50, 40);
+    QCOMPARE(DrawPolyline(image, points.data(), points.size(), ink, &stop), whole);
+    QCOMPARE(difference(image, whole ? plain : blank(50, 40)), QByteArray());
 }
 
 void tst_Raster::otherFormats_data()
