@@ -519,9 +519,9 @@ void tst_Raster::matchesClassicWalk_data()
     QTest::newRow("wide") << 5000 << 7 << quint64(3) << 1500 << false;
     QTest::newRow("tall") << 7 << 5000 << quint64(4) << 1500 << false;
     // Majors about 2^18 and visible runs about 2^12, where the walk changes its method.
-    QTest::newRow("wide, near the limits") << 4200 << 5 << quint64(5) << 2000 << true;
-    QTest::newRow("tall, near the limits") << 5 << 4200 << quint64(6) << 2000 << true;
-    QTest::newRow("square, near the limits") << 4200 << 4200 << quint64(7) << 20 << true;
+    QTest::newRow("wide, near the limits") << 4100 << 5 << quint64(5) << 2000 << true;
+    QTest::newRow("tall, near the limits") << 5 << 4100 << quint64(6) << 2000 << true;
+    QTest::newRow("long runs, near the limits") << 4100 << 4200 << quint64(7) << 30 << true;
 }
 
 // Random segments of every kind, and ones chosen about the bounds of the walk's faster paths;
@@ -545,8 +545,9 @@ void tst_Raster::matchesClassicWalk()
         Segment s = source.next();
         if (nearLimits) {
             // Along the long side: a major of 2^18 give or take a few, a minor of about as
-            // much, half as much (the halves) or anything, and the start placed so that about
-            // 4090 .. 4200 steps fall inside, the first of them within 50 of the minor edge.
+            // much, half as much (the halves) or anything, starting up to 110 steps into the
+            // image along its major axis (so 3990 .. 4100 steps of 4100 columns fall inside) and
+            // within 50 of a minor edge.
             const int64_t da = (int64_t(1) << 18) + pick(-3, 2);
             const int64_t kind = pick(0, 2);
             const int64_t adb = kind == 0 ? da - pick(0, 3)
@@ -554,13 +555,12 @@ void tst_Raster::matchesClassicWalk()
                                           : pick(0, da);
             const int64_t sa = pick(0, 1) ? 1 : -1;
             const int64_t sb = pick(0, 1) ? 1 : -1;
-            const bool wide = width >= height;
+            const bool wide = width > 1000; // the major along x unless the image is a column
             const int64_t along = wide ? width : height;
             const int64_t across = wide ? height : width;
-            const int64_t k0 = pick(0, 110);
-            const int64_t a0 = sa > 0 ? -k0 : along - 1 + k0;
-            const int64_t m0 = (2 * k0 * adb + da) / (2 * da);
-            const int64_t b0 = (sb > 0 ? pick(0, 50) : across - 1 - pick(0, 50)) - sb * m0;
+            const int64_t off = pick(0, 110);
+            const int64_t a0 = sa > 0 ? off : along - 1 - off;
+            const int64_t b0 = sb > 0 ? pick(0, 50) : across - 1 - pick(0, 50);
             const int64_t a1 = a0 + sa * da;
             const int64_t b1 = b0 + sb * adb;
             s = wide ? Segment { int32_t(a0), int32_t(b0), int32_t(a1), int32_t(b1) }
@@ -607,17 +607,18 @@ void tst_Raster::fullCanvasKeepsLatePixels()
 {
     constexpr int w = 8, h = 6;
     std::vector<TScreenPoint> points;
-    // Rows 0 .. h - 2 whole and the last row but its last pixel, over and over.
+    // Every pixel but (3, 5), over and over: no segment passes it until the last.
     while (points.size() < 300000) {
         for (int32_t y = 0; y < h - 1; ++y) {
             points.push_back({ 0, y });
             points.push_back({ w, y });
         }
-        points.push_back({ 0, h - 1 });
-        points.push_back({ w - 1, h - 1 });
+        for (const TScreenPoint p :
+            { TScreenPoint { w, 5 }, { 4, 5 }, { 4, -1 }, { -1, 5 }, { 2, 5 }, { 2, -1 } })
+            points.push_back(p);
     }
-    points.push_back({ w - 1, h - 1 });
-    points.push_back({ w, h - 1 });
+    points.push_back({ 3, 5 });
+    points.push_back({ 4, 5 });
     QImage image = blank(w, h);
     QVERIFY(DrawPolyline(image, points.data(), points.size(), ink));
     QCOMPARE(painted(image).size(), w * h);
