@@ -5,8 +5,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -68,6 +70,50 @@ void stateAt(int64_t k, int64_t da, int64_t adb, int64_t &m, int64_t &e)
     e = static_cast<int64_t>(num % (2 * da)) - 2 * da;
 }
 
+// The steps themselves, from the state at the first visible one. The classic loop carries the
+// error from step to step; its branch goes each way at a rate set by the slope, so on slanted
+// segments it is mispredicted at nearly every step.
+template <typename Pixel>
+void paintByError(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t n,
+    int64_t e, int64_t twoAdb, int64_t twoDa, Pixel colour)
+{
+    for (; n > 0; --n) {
+        px[at] = colour;
+        at += majorStep;
+        e += twoAdb;
+        if (e >= 0) {
+            e -= twoDa;
+            at += minorStep;
+        }
+    }
+}
+
+// The same steps with no branch and nothing carried but sums: after j more steps the minor
+// offset has grown by floor((r + j 2adb) / 2da), r = e + 2da in [0, 2da). The quotient is a
+// multiplication by M = ceil(2^51 / 2da) and a shift, which is exact while every numerator N
+// satisfies N 2da < 2^51 (the excess N (M 2da - 2^51) / 2^51 stays below N / 2^51 < 1 / 2da,
+// less than any non-zero fraction of N / 2da) and N M < 2^64. With N < n 2da both hold for
+// 2da < 2^19 and n <= 2^12; the division for M pays off from a few steps on.
+constexpr int kQuotientShift = 51;
+constexpr int64_t kByQuotientFrom = 8;
+constexpr int64_t kByQuotientMaxDa = int64_t(1) << 18;
+constexpr int64_t kByQuotientMaxSteps = int64_t(1) << 12;
+
+template <typename Pixel>
+void paintByQuotient(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t n,
+    int64_t r, int64_t twoAdb, int64_t twoDa, Pixel colour)
+{
+    const auto d = static_cast<uint64_t>(twoDa);
+    const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+    auto num = static_cast<uint64_t>(r);
+    const auto b = static_cast<uint64_t>(twoAdb);
+    for (int64_t j = 0; j < n; ++j) {
+        const auto q = static_cast<ptrdiff_t>((num * M) >> kQuotientShift);
+        px[at + j * majorStep + q * minorStep] = colour;
+        num += b;
+    }
+}
+
 template <typename Pixel>
 void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
 {
@@ -118,7 +164,8 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
                    : firstStepReaching<Wide>(mLow, da, adb));
     if (mHigh < adb)
         kLast = std::min(kLast,
-            narrow ? lastStepWithin<int64_t>(mHigh, da, adb) : lastStepWithin<Wide>(mHigh, da, adb));
+            narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
+                   : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
         return;
 
@@ -142,17 +189,12 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
 
     // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
     // buffer, which an offset may and a pointer may not.
-    ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
-    Pixel *const px = c.pixels;
-    for (int64_t n = kLast - kFirst + 1; n > 0; --n) {
-        px[at] = colour;
-        at += majorStep;
-        e += twoAdb;
-        if (e >= 0) {
-            e -= twoDa;
-            at += minorStep;
-        }
-    }
+    const ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
+    const int64_t n = kLast - kFirst + 1;
+    if (n >= kByQuotientFrom && da < kByQuotientMaxDa && n <= kByQuotientMaxSteps)
+        paintByQuotient(c.pixels, at, majorStep, minorStep, n, e + twoDa, twoAdb, twoDa, colour);
+    else
+        paintByError(c.pixels, at, majorStep, minorStep, n, e, twoAdb, twoDa, colour);
 }
 
 // The image's pixels, detached once; false for an empty image or one that is not 32-bit RGB,
@@ -196,22 +238,66 @@ void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 
 namespace {
 
-// Segments first .. last - 1, segment i running from point i to point i + 1.
-template <typename Pixel>
-void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
-    std::size_t last, Pixel colour)
+// How many segments are walked between two looks at the stop request.
+constexpr std::size_t kStopCheckEvery = std::size_t(1) << 16;
+
+bool stopped(const std::atomic<bool> *stop)
 {
-    for (std::size_t i = first; i < last; ++i)
-        walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    return stop && stop->load(std::memory_order_relaxed);
 }
+
+// Segments first .. last - 1, segment i running from point i to point i + 1; false when stop
+// was found set before the last of them. Between blocks, finished() may end the walk early, as
+// drawn whole, when the rest can change nothing.
+template <typename Pixel, typename Finished>
+bool walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
+    std::size_t last, Pixel colour, const std::atomic<bool> *stop, Finished &&finished)
+{
+    for (std::size_t i = first; i < last;) {
+        if (stopped(stop))
+            return false;
+        if (finished())
+            return true;
+        const std::size_t blockEnd = last - i > kStopCheckEvery ? i + kStopCheckEvery : last;
+        for (; i < blockEnd; ++i)
+            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    }
+    return true;
+}
+
+// Whether every pixel of a private canvas is marked, after which no segment can add to it: a
+// dense figure (many long segments over the area) gets there long before its end. Marks are
+// never taken back, so each look goes on from the first unmarked pixel the last one found.
+class FullCanvas
+{
+public:
+    FullCanvas(const uint8_t *marks, std::size_t area)
+        : marks(marks)
+        , area(area)
+    { }
+    bool operator()()
+    {
+        const void *zero = std::memchr(marks + unmarked, 0, area - unmarked);
+        if (!zero)
+            return true;
+        unmarked = static_cast<std::size_t>(static_cast<const uint8_t *>(zero) - marks);
+        return false;
+    }
+
+private:
+    const uint8_t *marks;
+    std::size_t area;
+    std::size_t unmarked = 0;
+};
 
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
 // holds exactly the pixels of the serial drawing. False, with the image untouched, when the
 // polyline is too short to share out (ThreadsFor), the copies cannot be had or a thread cannot
-// be started.
-bool drawInParts(
-    const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count, uint32_t colour)
+// be started. A stop found by any thread leaves the image untouched too, and says so in
+// `whole`.
+bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count,
+    uint32_t colour, const std::atomic<bool> *stop, bool &whole)
 {
     // Each part costs a private canvas and its merge, so it takes whole kParallelFrom points.
     const unsigned parts = ThreadsFor(count, kParallelFrom);
@@ -225,13 +311,20 @@ bool drawInParts(
         return false;
     }
     const std::size_t segments = count - 1;
+    std::atomic<bool> cut { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
         const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
             c.height };
-        walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1));
+        FullCanvas full(marks[k].data(), area);
+        if (!walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1),
+                stop, full))
+            cut.store(true, std::memory_order_relaxed);
     });
     if (!drawn)
         return false;
+    whole = !cut.load(std::memory_order_relaxed);
+    if (!whole)
+        return true;
     for (int64_t y = 0; y < c.height; ++y) {
         uint32_t *const row = c.pixels + y * c.stride;
         const std::size_t at = static_cast<std::size_t>(y * c.width);
@@ -248,12 +341,15 @@ bool drawInParts(
 
 } // namespace
 
-void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb)
+bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb,
+    const std::atomic<bool> *stop)
 {
     Canvas<uint32_t> c;
     if (count < 2 || !canvasOf(image, c))
-        return;
+        return true;
     const uint32_t colour = opaque(rgb);
-    if (!drawInParts(c, points, count, colour))
-        walkSegments(c, points, 0, count - 1, colour);
+    bool whole = true;
+    if (drawInParts(c, points, count, colour, stop, whole))
+        return whole;
+    return walkSegments(c, points, 0, count - 1, colour, stop, [] { return false; });
 }

@@ -2,6 +2,7 @@
 
 #include "graph_processor.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,5 +17,9 @@ class QImage;
 
 void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb);
 
-// Segments from each point to the next; none for fewer than two points.
-void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb);
+// Segments from each point to the next; none for fewer than two points. A long polyline can be
+// given up: every 65536 segments each thread looks at stop, and once it is set the drawing ends.
+// True when drawn whole; false when stopped, which leaves the image with part of the drawing
+// or none of it (callers that care draw into a copy).
+bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb,
+    const std::atomic<bool> *stop = nullptr);

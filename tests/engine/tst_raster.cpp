@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -119,6 +120,130 @@ void referenceByColumn(QImage &image, Segment s)
     }
 }
 
+// The clipped walk as it was first written, carrying the error from step to step: the faster
+// walks must give its pixels bit for bit.
+template <typename T>
+int64_t firstStepReaching(int64_t target, int64_t da, int64_t adb)
+{
+    const T num = T(da) * (2 * target - 1);
+    const T den = T(2) * adb;
+    return static_cast<int64_t>((num + den - 1) / den);
+}
+
+// Largest k with m(k) <= target, for 0 <= target < adb:
+// m(k) <= t  <=>  2 k adb + da < 2 da (t + 1)  <=>  2 k adb <= da (2t + 1) - 1.
+template <typename T>
+int64_t lastStepWithin(int64_t target, int64_t da, int64_t adb)
+{
+    const T num = T(da) * (2 * target + 1) - 1;
+    return static_cast<int64_t>(num / (T(2) * adb));
+}
+
+// m and the error at step k > 0.
+template <typename T>
+void stateAt(int64_t k, int64_t da, int64_t adb, int64_t &m, int64_t &e)
+{
+    const T num = T(2 * adb) * k + da;
+    m = static_cast<int64_t>(num / (2 * da));
+    e = static_cast<int64_t>(num % (2 * da)) - 2 * da;
+}
+
+void classicWalk(QImage &image, Segment s)
+{
+    const int64_t x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
+    const struct
+    {
+        uint32_t *pixels;
+        ptrdiff_t stride;
+        int64_t width, height;
+    } c { reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(),
+        image.height() };
+    const uint32_t colour = inkPixel;
+    // Every pixel of the walk lies in the box of the two ends.
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= c.width || std::max(y0, y1) < 0
+        || std::min(y0, y1) >= c.height)
+        return;
+
+    const int64_t dx = x1 - x0;
+    const int64_t dy = y1 - y0;
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx >= ady;
+    const int64_t da = xMajor ? adx : ady;
+    const int64_t adb = xMajor ? ady : adx;
+    if (da == 0)
+        return;
+    const int64_t a0 = xMajor ? x0 : y0;
+    const int64_t b0 = xMajor ? y0 : x0;
+    const bool aUp = (xMajor ? dx : dy) > 0;
+    const bool bUp = (xMajor ? dy : dx) >= 0;
+    const int64_t aLimit = xMajor ? c.width : c.height;
+    const int64_t bLimit = xMajor ? c.height : c.width;
+
+    // Steps whose major coordinate is inside.
+    int64_t kFirst = 0;
+    int64_t kLast = da - 1;
+    if (aUp) {
+        kFirst = std::max(kFirst, -a0);
+        kLast = std::min(kLast, aLimit - 1 - a0);
+    } else {
+        kFirst = std::max(kFirst, a0 - (aLimit - 1));
+        kLast = std::min(kLast, a0);
+    }
+
+    // Offsets m whose minor coordinate is inside, then the steps that have them; m(k) does not
+    // decrease, so they form one run.
+    int64_t mLow = bUp ? -b0 : b0 - (bLimit - 1);
+    int64_t mHigh = bUp ? bLimit - 1 - b0 : b0;
+    mLow = std::max<int64_t>(mLow, 0);
+    mHigh = std::min(mHigh, adb);
+    if (mLow > mHigh)
+        return;
+    const bool narrow = da < (int64_t(1) << 30);
+    if (mLow > 0)
+        kFirst = std::max(kFirst,
+            narrow ? firstStepReaching<int64_t>(mLow, da, adb)
+                   : firstStepReaching<Wide>(mLow, da, adb));
+    if (mHigh < adb)
+        kLast = std::min(kLast,
+            narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
+                   : lastStepWithin<Wide>(mHigh, da, adb));
+    if (kFirst > kLast)
+        return;
+
+    // State at kFirst: m and the error e = (2 k adb + da) mod 2da - 2da, in [-2da, 0).
+    const int64_t twoDa = 2 * da;
+    const int64_t twoAdb = 2 * adb;
+    int64_t m = 0;
+    int64_t e = da - twoDa;
+    if (kFirst > 0) {
+        if (narrow)
+            stateAt<int64_t>(kFirst, da, adb, m, e);
+        else
+            stateAt<Wide>(kFirst, da, adb, m, e);
+    }
+    const int64_t a = aUp ? a0 + kFirst : a0 - kFirst;
+    const int64_t b = bUp ? b0 + m : b0 - m;
+    const ptrdiff_t aStep = xMajor ? 1 : c.stride;
+    const ptrdiff_t bStep = xMajor ? c.stride : 1;
+    const ptrdiff_t majorStep = aUp ? aStep : -aStep;
+    const ptrdiff_t minorStep = bUp ? bStep : -bStep;
+
+    // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
+    // buffer, which an offset may and a pointer may not.
+    ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
+    uint32_t *const px = c.pixels;
+    for (int64_t n = kLast - kFirst + 1; n > 0; --n) {
+        px[at] = colour;
+        at += majorStep;
+        e += twoAdb;
+        if (e >= 0) {
+            e -= twoDa;
+            at += minorStep;
+        }
+    }
+}
+
 int64_t majorLength(Segment s)
 {
     return std::max(std::abs(int64_t(s.x1) - s.x0), std::abs(int64_t(s.y1) - s.y0));
@@ -227,9 +352,14 @@ private slots:
     void polylinePixels();
     void clippedEqualsWhole_data();
     void clippedEqualsWhole();
+    void matchesClassicWalk_data();
+    void matchesClassicWalk();
     void polylineEqualsSegments();
+    void fullCanvasKeepsLatePixels();
     void largePolylineEqualsSegments_data();
     void largePolylineEqualsSegments();
+    void stopRequest_data();
+    void stopRequest();
     void otherFormats_data();
     void otherFormats();
     void writesThroughStrideAndDetaches();
@@ -376,6 +506,78 @@ void tst_Raster::clippedEqualsWhole()
     }
 }
 
+void tst_Raster::matchesClassicWalk_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("nearLimits");
+
+    QTest::newRow("drawing area") << 425 << 415 << quint64(1) << 2000 << false;
+    QTest::newRow("37x23") << 37 << 23 << quint64(2) << 20000 << false;
+    QTest::newRow("wide") << 5000 << 7 << quint64(3) << 1500 << false;
+    QTest::newRow("tall") << 7 << 5000 << quint64(4) << 1500 << false;
+    // Majors about 2^18 and visible runs about 2^12, where the walk changes its method.
+    QTest::newRow("wide, near the limits") << 4100 << 5 << quint64(5) << 2000 << true;
+    QTest::newRow("tall, near the limits") << 5 << 4100 << quint64(6) << 2000 << true;
+    QTest::newRow("long runs, near the limits") << 4100 << 4200 << quint64(7) << 30 << true;
+}
+
+// Random segments of every kind, and ones chosen about the bounds of the walk's faster paths;
+// the pixels must be those of the classic walk.
+void tst_Raster::matchesClassicWalk()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(quint64, seed);
+    QFETCH(int, count);
+    QFETCH(bool, nearLimits);
+
+    SegmentSource source(seed, width, height);
+    std::mt19937_64 rng(seed);
+    const auto pick = [&rng](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
+    QImage actual = blank(width, height);
+    QImage expected = blank(width, height);
+    for (int i = 0; i < count; ++i) {
+        Segment s = source.next();
+        if (nearLimits) {
+            // Along the long side: a major of 2^18 give or take a few, a minor of about as
+            // much, half as much (the halves) or anything, starting up to 110 steps into the
+            // image along its major axis (so 3990 .. 4100 steps of 4100 columns fall inside) and
+            // within 50 of a minor edge.
+            const int64_t da = (int64_t(1) << 18) + pick(-3, 2);
+            const int64_t kind = pick(0, 2);
+            const int64_t adb = kind == 0 ? da - pick(0, 3)
+                : kind == 1               ? da / 2 + pick(-1, 1)
+                                          : pick(0, da);
+            const int64_t sa = pick(0, 1) ? 1 : -1;
+            const int64_t sb = pick(0, 1) ? 1 : -1;
+            const bool wide = width > 1000; // the major along x unless the image is a column
+            const int64_t along = wide ? width : height;
+            const int64_t across = wide ? height : width;
+            const int64_t off = pick(0, 110);
+            const int64_t a0 = sa > 0 ? off : along - 1 - off;
+            const int64_t b0 = sb > 0 ? pick(0, 50) : across - 1 - pick(0, 50);
+            const int64_t a1 = a0 + sa * da;
+            const int64_t b1 = b0 + sb * adb;
+            s = wide ? Segment { int32_t(a0), int32_t(b0), int32_t(a1), int32_t(b1) }
+                     : Segment { int32_t(b0), int32_t(a0), int32_t(b1), int32_t(a1) };
+        }
+        actual.fill(background);
+        DrawSegment(actual, s.x0, s.y0, s.x1, s.y1, ink);
+        expected.fill(background);
+        classicWalk(expected, s);
+        const QByteArray diff = difference(actual, expected);
+        if (!diff.isEmpty())
+            QFAIL(("seed " + QByteArray::number(seed) + ", segment " + QByteArray::number(i) + " "
+                + describe(s) + ": " + diff)
+                      .constData());
+    }
+}
+
 void tst_Raster::polylineEqualsSegments()
 {
     const quint64 seed = 99;
@@ -397,6 +599,29 @@ void tst_Raster::polylineEqualsSegments()
                 + ": " + diff)
                       .constData());
     }
+}
+
+// A canvas filled early stops its thread's walk; a pixel that only the last segments paint must
+// still come out.
+void tst_Raster::fullCanvasKeepsLatePixels()
+{
+    constexpr int w = 8, h = 6;
+    std::vector<TScreenPoint> points;
+    // Every pixel but (3, 5), over and over: no segment passes it until the last.
+    while (points.size() < 300000) {
+        for (int32_t y = 0; y < h - 1; ++y) {
+            points.push_back({ 0, y });
+            points.push_back({ w, y });
+        }
+        for (const TScreenPoint p :
+            { TScreenPoint { w, 5 }, { 4, 5 }, { 4, -1 }, { -1, 5 }, { 2, 5 }, { 2, -1 } })
+            points.push_back(p);
+    }
+    points.push_back({ 3, 5 });
+    points.push_back({ 4, 5 });
+    QImage image = blank(w, h);
+    QVERIFY(DrawPolyline(image, points.data(), points.size(), ink));
+    QCOMPARE(painted(image).size(), w * h);
 }
 
 // Polylines long enough to be drawn in bands of rows by several threads (where the machine has
@@ -457,9 +682,48 @@ void tst_Raster::largePolylineEqualsSegments()
     QImage bySegment = blank(width, height);
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
         DrawSegment(bySegment, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, ink);
-    const QByteArray diff = difference(byLine, bySegment);
+    QByteArray diff = difference(byLine, bySegment);
     if (!diff.isEmpty())
         QFAIL(("seed " + QByteArray::number(seed) + ": " + diff).constData());
+    QImage classic = blank(width, height);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        classicWalk(classic, { points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y });
+    diff = difference(byLine, classic);
+    if (!diff.isEmpty())
+        QFAIL(("seed " + QByteArray::number(seed) + ", against the classic walk: " + diff)
+                  .constData());
+}
+
+void tst_Raster::stopRequest_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("stopSet");
+    QTest::addColumn<bool>("whole");
+
+    // Below and above the length that is shared over threads, and longer than one check's worth.
+    QTest::newRow("short, set") << 50 << true << false;
+    QTest::newRow("short, never set") << 50 << false << true;
+    QTest::newRow("long, set") << 300000 << true << false;
+    QTest::newRow("long, never set") << 300000 << false << true;
+}
+
+void tst_Raster::stopRequest()
+{
+    QFETCH(int, count);
+    QFETCH(bool, stopSet);
+    QFETCH(bool, whole);
+
+    std::mt19937_64 rng(31);
+    std::vector<TScreenPoint> points(static_cast<std::size_t>(count));
+    for (TScreenPoint &p : points)
+        p = { int32_t(rng() % 60) - 5, int32_t(rng() % 50) - 5 };
+    QImage plain = blank(50, 40);
+    QVERIFY(DrawPolyline(plain, points.data(), points.size(), ink));
+
+    const std::atomic<bool> stop { stopSet };
+    QImage image = blank(50, 40);
+    QCOMPARE(DrawPolyline(image, points.data(), points.size(), ink, &stop), whole);
+    QCOMPARE(difference(image, whole ? plain : blank(50, 40)), QByteArray());
 }
 
 void tst_Raster::otherFormats_data()
