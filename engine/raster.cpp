@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -118,7 +119,8 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
                    : firstStepReaching<Wide>(mLow, da, adb));
     if (mHigh < adb)
         kLast = std::min(kLast,
-            narrow ? lastStepWithin<int64_t>(mHigh, da, adb) : lastStepWithin<Wide>(mHigh, da, adb));
+            narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
+                   : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
         return;
 
@@ -196,22 +198,31 @@ void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 
 namespace {
 
-// Segments first .. last - 1, segment i running from point i to point i + 1.
+constexpr std::size_t kStopCheckSegments = std::size_t(1) << 16;
+
+// Segments first .. last - 1, segment i running from point i to point i + 1; false when stop
+// was set before the last of them.
 template <typename Pixel>
-void walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
-    std::size_t last, Pixel colour)
+bool walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
+    std::size_t last, Pixel colour, const std::atomic<bool> *stop)
 {
-    for (std::size_t i = first; i < last; ++i)
-        walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    for (std::size_t i = first; i < last;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const std::size_t end = std::min(last, i + kStopCheckSegments);
+        for (; i < end; ++i)
+            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+    }
+    return true;
 }
 
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
 // holds exactly the pixels of the serial drawing. False, with the image untouched, when the
 // polyline is too short to share out (ThreadsFor), the copies cannot be had or a thread cannot
-// be started.
-bool drawInParts(
-    const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count, uint32_t colour)
+// be started. stopped tells of a stop.
+bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count,
+    uint32_t colour, const std::atomic<bool> *stop, bool &stopped)
 {
     // Each part costs a private canvas and its merge, so it takes whole kParallelFrom points.
     const unsigned parts = ThreadsFor(count, kParallelFrom);
@@ -225,11 +236,17 @@ bool drawInParts(
         return false;
     }
     const std::size_t segments = count - 1;
+    std::atomic<bool> anyStopped { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
         const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
             c.height };
-        walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1));
+        if (!walkSegments(
+                own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1), stop))
+            anyStopped = true;
     });
+    stopped = anyStopped;
+    if (stopped)
+        return true;
     if (!drawn)
         return false;
     for (int64_t y = 0; y < c.height; ++y) {
@@ -248,12 +265,15 @@ bool drawInParts(
 
 } // namespace
 
-void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb)
+bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb,
+    const std::atomic<bool> *stop)
 {
     Canvas<uint32_t> c;
     if (count < 2 || !canvasOf(image, c))
-        return;
+        return true;
     const uint32_t colour = opaque(rgb);
-    if (!drawInParts(c, points, count, colour))
-        walkSegments(c, points, 0, count - 1, colour);
+    bool stopped = false;
+    if (drawInParts(c, points, count, colour, stop, stopped))
+        return !stopped;
+    return walkSegments(c, points, 0, count - 1, colour, stop);
 }

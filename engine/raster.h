@@ -2,6 +2,7 @@
 
 #include "graph_processor.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,5 +17,8 @@ class QImage;
 
 void DrawSegment(QImage &image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb);
 
-// Segments from each point to the next; none for fewer than two points.
-void DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb);
+// Segments from each point to the next; none for fewer than two points. With stop, each thread
+// looks at it every 65536 segments and gives up once it is set: false then, with the image
+// drawn in part.
+bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, uint32_t rgb,
+    const std::atomic<bool> *stop = nullptr);
