@@ -137,6 +137,11 @@ T2DGraphProgesor::T2DGraphProgesor(int count)
 
 void T2DGraphProgesor::Draw(QImage &surface, bool clear)
 {
+    Draw(surface, clear, nullptr);
+}
+
+bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool> *stop)
+{
     // The clip rectangle is the whole image; the axes run to one past its far edge, whose
     // end pixel a segment leaves out, so they cover whole rows and columns.
     const int32_t right = surface.width();
@@ -149,6 +154,8 @@ void T2DGraphProgesor::Draw(QImage &surface, bool clear)
     DrawSegment(surface, OriginX, 0, OriginX, bottom, white);
 
     Project();
-    DrawPolyline(
-        surface, ScreenPoints.data(), ScreenPoints.size(), PaletteRgb(QPalette::WindowText));
+    if (stop && stop->load(std::memory_order_relaxed))
+        return false;
+    return DrawPolyline(
+        surface, ScreenPoints.data(), ScreenPoints.size(), PaletteRgb(QPalette::WindowText), stop);
 }

@@ -128,6 +128,8 @@ public:
     void Scale(double sx, double sy, int32_t cx = 0, int32_t cy = 0) override;
     void Rotate(double a, int32_t cx = 0, int32_t cy = 0) override;
     void Draw(QImage &surface, bool clear) override;
+    // The same draw, given up once stop is set: false then, with the surface drawn in part.
+    bool Draw(QImage &surface, bool clear, const std::atomic<bool> *stop);
 
     // Rewrites point i with M; nothing for an index outside the figure.
     void TransformPoint(int32_t i, TMatrix3 M);

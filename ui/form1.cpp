@@ -25,11 +25,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -46,6 +48,19 @@ QString ShownFileName(const QString &path)
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
 }
+
+// How the user is told what a long command is doing.
+const QString kTransformText = QStringLiteral("Преобразование фигуры…");
+const QString kRedrawText = QStringLiteral("Перерисовка…");
+const QString kResetText = QStringLiteral("Сброс…");
+const QString kUndoText = QStringLiteral("Отмена шага…");
+const QString kRedoText = QStringLiteral("Повтор шага…");
+
+// A part of the reset was cancelled: unwinds its rebuild to the reset, which puts everything
+// back. Not an error, so never one for the error guard: only the reset's parts throw it.
+struct TResetCancelled
+{
+};
 
 // The wait cursor for as long as a long job runs.
 class WaitCursor
@@ -203,9 +218,60 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::redraw(bool clear)
 {
+    if (m_resetJob) {
+        Drawn drawn;
+        if (!drawFigure(*m_resetJob, Processor->OriginX, Processor->OriginY, clear, drawn))
+            throw TResetCancelled();
+        showDrawn(drawn);
+        return;
+    }
     // Whatever Draw paints before a failure stays on the surface and is shown.
     Image1->update();
     Processor->Draw(Image1->surface(), clear);
+}
+
+void TForm1::Drawn::draw(T2DGraphProgesor &work, bool clear, const std::atomic<bool> &stop)
+{
+    try {
+        work.Draw(picture, clear, &stop);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
+void TForm1::showDrawn(Drawn &drawn)
+{
+    Image1->surface().swap(drawn.picture);
+    Image1->update();
+    if (drawn.failure)
+        std::rethrow_exception(drawn.failure);
+}
+
+WatchedJob *TForm1::jobFor(std::optional<WatchedJob> &own, const QString &label)
+{
+    if (m_resetJob)
+        return m_resetJob;
+    if (m_rebuildSteps > 0)
+        return nullptr;
+    return &own.emplace(this, label, m_jobSeams);
+}
+
+bool TForm1::drawFigure(WatchedJob &job, int32_t x, int32_t y, bool clear, Drawn &drawn)
+{
+    // Lent, not copied: nothing on this thread reads the engine's arrays while the part runs.
+    T2DGraphProgesor work;
+    work.Points.swap(Processor->Points);
+    work.ScreenPoints.swap(Processor->ScreenPoints);
+    const auto giveBack = qScopeGuard([&] {
+        Processor->Points.swap(work.Points);
+        Processor->ScreenPoints.swap(work.ScreenPoints);
+    });
+    work.Count = Processor->Count;
+    work.OriginX = x;
+    work.OriginY = y;
+    drawn.picture = Image1->surface().copy();
+    std::atomic<bool> stop { false };
+    return job.run(stop, [&] { drawn.draw(work, clear, stop); });
 }
 
 // Sets a bar's range and position as a user's move would: its change handler runs, before
@@ -251,22 +317,90 @@ void TForm1::FormCreate()
 
 void TForm1::Button2Click()
 {
-    const RebuildStep step(*this);
-    FormCreate();
+    WatchedJob job(this, kResetText, m_jobSeams);
+    // All the rebuild may change before its draws are done, to be put back on a cancel. The
+    // figure is set aside rather than copied: the rebuild gives the engine a new one.
+    TRealPix points = std::move(Processor->Points);
+    TScreenPix screen = std::move(Processor->ScreenPoints);
+    Processor->Points.clear();
+    Processor->ScreenPoints.clear();
+    const int32_t count = Processor->Count;
+    const int32_t originX = Processor->OriginX;
+    const int32_t originY = Processor->OriginY;
+    const int bar1 = ScrollBar1->value(), bar1Max = ScrollBar1->maximum();
+    const int bar2 = ScrollBar2->value(), bar2Max = ScrollBar2->maximum();
+    const int listIndex = ComboBox2->currentIndex();
+    const QString listText = ComboBox2->currentText();
+    const TExtMatrix3 product = m_product;
+    QImage picture = Image1->surface().copy();
+
+    m_resetJob = &job;
+    const auto done = qScopeGuard([this] { m_resetJob = nullptr; });
+    RebuildStep step(*this);
+    try {
+        FormCreate();
+    } catch (const TResetCancelled &) {
+        step.dismiss();
+        Processor->Points.swap(points);
+        Processor->ScreenPoints.swap(screen);
+        Processor->Count = count;
+        Processor->OriginX = originX;
+        Processor->OriginY = originY;
+        {
+            const QSignalBlocker block1(ScrollBar1);
+            const QSignalBlocker block2(ScrollBar2);
+            ScrollBar1->setMaximum(bar1Max);
+            ScrollBar1->setValue(bar1);
+            ScrollBar2->setMaximum(bar2Max);
+            ScrollBar2->setValue(bar2);
+        }
+        ComboBox2->setCurrentIndex(listIndex);
+        ComboBox2->setEditText(listText);
+        m_product = product;
+        showMatrices();
+        Image1->surface().swap(picture);
+        Image1->update();
+    }
 }
 
 void TForm1::ScrollBar1Change()
 {
-    Processor->OriginX = ScrollBar1->value();
-    recordStep(TStepKind::OriginBar1);
-    redraw(CK->isChecked());
+    barMoved(ScrollBar1, TStepKind::OriginBar1);
 }
 
 void TForm1::ScrollBar2Change()
 {
-    Processor->OriginY = ScrollBar2->value();
-    recordStep(TStepKind::OriginBar2);
-    redraw(CK->isChecked());
+    barMoved(ScrollBar2, TStepKind::OriginBar2);
+}
+
+void TForm1::barMoved(QScrollBar *bar, TStepKind kind)
+{
+    const bool horizontal = kind == TStepKind::OriginBar1;
+    int32_t x = Processor->OriginX;
+    int32_t y = Processor->OriginY;
+    (horizontal ? x : y) = bar->value();
+    std::optional<WatchedJob> own;
+    WatchedJob *job = jobFor(own, kRedrawText);
+    if (!job) {
+        Processor->OriginX = x;
+        Processor->OriginY = y;
+        recordStep(kind);
+        redraw(CK->isChecked());
+        return;
+    }
+    Drawn drawn;
+    if (!drawFigure(*job, x, y, CK->isChecked(), drawn)) {
+        if (m_resetJob)
+            throw TResetCancelled();
+        // The bar goes back to the origin it moved from.
+        const QSignalBlocker block(bar);
+        bar->setValue(horizontal ? Processor->OriginX : Processor->OriginY);
+        return;
+    }
+    Processor->OriginX = x;
+    Processor->OriginY = y;
+    recordStep(kind);
+    showDrawn(drawn);
 }
 
 std::optional<QString> TForm1::showOpenDialog()
@@ -345,9 +479,7 @@ void TForm1::Button1Click()
     m_history.breakRun();
     const double a = fieldValue(Edit1);
     const double b = fieldValue(Edit2);
-    Processor->Translate(a, b, 0, 0);
-    transformed();
-    redraw(CK->isChecked());
+    transformFigure([a, b](T2DGraphProgesor &work) { work.Translate(a, b, 0, 0); });
 }
 
 void TForm1::Button7Click()
@@ -355,26 +487,59 @@ void TForm1::Button7Click()
     m_history.breakRun();
     const double m1 = fieldValue(Edit3);
     const double m2 = fieldValue(Edit4);
-    Processor->Scale(m1, m2, 0, 0);
-    transformed();
-    redraw(CK->isChecked());
+    transformFigure([m1, m2](T2DGraphProgesor &work) { work.Scale(m1, m2, 0, 0); });
 }
 
 void TForm1::Button8Click()
 {
     m_history.breakRun();
     const double f = fieldValue(Edit9);
-    Processor->Rotate(f, 0, 0);
-    transformed();
-    redraw(CK->isChecked());
+    transformFigure([f](T2DGraphProgesor &work) { work.Rotate(f, 0, 0); });
 }
 
 void TForm1::Otr()
 {
     m_history.breakRun();
-    Processor->Reflect(ComboBox1->currentIndex(), 0, 0);
+    const int kind = ComboBox1->currentIndex();
+    transformFigure([kind](T2DGraphProgesor &work) { work.Reflect(kind, 0, 0); });
+}
+
+void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &apply)
+{
+    WatchedJob job(this, kTransformText, m_jobSeams);
+    const bool clear = CK->isChecked();
+    // The figure is transformed out of place, so that a cancel finds it as it was; the screen
+    // points are lent.
+    T2DGraphProgesor work;
+    work.ScreenPoints.swap(Processor->ScreenPoints);
+    auto giveBack = qScopeGuard([&] { Processor->ScreenPoints.swap(work.ScreenPoints); });
+    work.OriginX = Processor->OriginX;
+    work.OriginY = Processor->OriginY;
+    work.Matrix = Processor->Matrix;
+    Drawn drawn { Image1->surface().copy(), {} };
+    std::atomic<bool> stop { false };
+    bool done = false;
+    try {
+        done = job.run(stop, [&] {
+            work.Points = Processor->Points;
+            work.Count = Processor->Count;
+            apply(work);
+            drawn.draw(work, clear, stop);
+        });
+    } catch (...) {
+        // A transform that overflows changes no point, only the latest matrix.
+        Processor->Matrix = work.Matrix;
+        throw;
+    }
+    if (!done)
+        return;
+    giveBack.dismiss();
+    Processor->Points.swap(work.Points);
+    Processor->ScreenPoints.swap(work.ScreenPoints);
+    Processor->Count = work.Count;
+    Processor->Matrix = work.Matrix;
     transformed();
-    redraw(CK->isChecked());
+    showDrawn(drawn);
 }
 
 TForm1::RebuildStep::RebuildStep(TForm1 &form)
@@ -388,7 +553,7 @@ TForm1::RebuildStep::RebuildStep(TForm1 &form)
 
 TForm1::RebuildStep::~RebuildStep()
 {
-    if (--m_form.m_rebuildSteps == 0)
+    if (--m_form.m_rebuildSteps == 0 && m_record)
         m_form.recordStep(TStepKind::Rebuild);
 }
 
@@ -415,54 +580,71 @@ void TForm1::transformed()
 
 void TForm1::Undo()
 {
-    const TWindowState *from = m_history.current();
-    const TWindowState *to = m_history.undo();
-    if (!to)
-        return;
-    try {
-        restore(*to, from);
-    } catch (...) {
-        m_history.redo(); // nothing was put back
-        throw;
-    }
-    redraw(CK->isChecked());
+    stepHistory(true);
 }
 
 void TForm1::Redo()
 {
-    const TWindowState *from = m_history.current();
-    const TWindowState *to = m_history.redo();
-    if (!to)
-        return;
-    try {
-        restore(*to, from);
-    } catch (...) {
-        m_history.undo();
-        throw;
-    }
-    redraw(CK->isChecked());
+    stepHistory(false);
 }
 
-void TForm1::restore(const TWindowState &to, const TWindowState *from)
+void TForm1::stepHistory(bool back)
 {
-    // Every allocation first, so that a failed one leaves the window as it was. A figure
-    // whose buffer is the one shown now is already in place.
-    std::optional<TRealPix> points;
-    if (!from || to.Points != from->Points)
-        points.emplace(*to.Points);
+    const TWindowState *from = m_history.current();
+    const TWindowState *to = back ? m_history.undo() : m_history.redo();
+    if (!to)
+        return;
+    // Until the state is in place, a failure or a cancel puts nothing back.
+    auto stay = qScopeGuard([&] { back ? m_history.redo() : m_history.undo(); });
+    WatchedJob job(this, back ? kUndoText : kRedoText, m_jobSeams);
+    const bool clear = CK->isChecked();
+    // Every copy first, in the job, so that a failed one or a cancel leaves the window as it
+    // was. A figure whose buffer is the one shown now is already in place, and is lent; so are
+    // the screen points when they have the figure's size.
+    const std::size_t n = to->Points->size();
+    const bool newPoints = !from || to->Points != from->Points;
+    const bool newSnapshot = !from || to->Snapshot != from->Snapshot;
+    const bool lendScreen = Processor->ScreenPoints.size() == n;
+    T2DGraphProgesor work;
+    if (!newPoints)
+        work.Points.swap(Processor->Points);
+    if (lendScreen)
+        work.ScreenPoints.swap(Processor->ScreenPoints);
+    auto giveBack = qScopeGuard([&] {
+        if (!newPoints)
+            Processor->Points.swap(work.Points);
+        if (lendScreen)
+            Processor->ScreenPoints.swap(work.ScreenPoints);
+    });
+    work.Count = static_cast<int32_t>(n);
+    work.OriginX = to->OriginX;
+    work.OriginY = to->OriginY;
     std::optional<TRealPix> snapshot;
-    if (!from || to.Snapshot != from->Snapshot)
-        snapshot.emplace(*to.Snapshot);
-    TScreenPix screen;
-    if (Processor->ScreenPoints.size() != to.Points->size())
-        screen.resize(to.Points->size());
-    else
-        screen.swap(Processor->ScreenPoints);
+    Drawn drawn { Image1->surface().copy(), {} };
+    std::atomic<bool> stop { false };
+    const bool done = job.run(stop, [&] {
+        if (newPoints)
+            work.Points = *to->Points;
+        if (newSnapshot)
+            snapshot.emplace(*to->Snapshot);
+        if (!lendScreen)
+            work.ScreenPoints.resize(n);
+        drawn.draw(work, clear, stop);
+    });
+    if (!done)
+        return;
+    giveBack.dismiss();
+    stay.dismiss();
+    restore(*to, work, snapshot);
+    showDrawn(drawn);
+}
 
-    if (points)
-        Processor->Points.swap(*points);
-    Processor->ScreenPoints.swap(screen);
-    Processor->Count = static_cast<int32_t>(to.Points->size());
+void TForm1::restore(
+    const TWindowState &to, T2DGraphProgesor &work, std::optional<TRealPix> &snapshot)
+{
+    Processor->Points.swap(work.Points);
+    Processor->ScreenPoints.swap(work.ScreenPoints);
+    Processor->Count = work.Count;
     Processor->Matrix = to.Matrix;
     Processor->OriginX = to.OriginX;
     Processor->OriginY = to.OriginY;

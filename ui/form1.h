@@ -6,8 +6,10 @@
 #include "layout_scale.h"
 #include "load_progress.h"
 
+#include <QImage>
 #include <QMainWindow>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,6 +101,9 @@ public:
     ErrorGuard &errorGuard() { return m_guard; }
     // How a long load is watched; tests hold it, and cancel it, through these.
     LoadSeams &loadSeams() { return m_loadSeams; }
+    // How the other long commands (the transforms, the reset, a bar's move, undo and redo) are
+    // watched.
+    JobSeams &jobSeams() { return m_jobSeams; }
     T2DGraphProgesor *processor() { return Processor.get(); }
     const TRealPix &snapshot() const { return Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
@@ -181,17 +186,48 @@ private:
         ~RebuildStep();
         RebuildStep(const RebuildStep &) = delete;
         RebuildStep &operator=(const RebuildStep &) = delete;
+        // The command was cancelled: it ends without a step.
+        void dismiss() { m_record = false; }
 
     private:
         TForm1 &m_form;
+        bool m_record = true;
     };
     // The window's state as a step, unless a rebuild step is under way. A history that cannot
     // take it is emptied rather than left out of step with the window.
     void recordStep(TStepKind kind) noexcept;
     // After an engine transform has succeeded: its matrix joins the product, and the step.
     void transformed();
-    // Puts a state of the history back; from is the state shown until now.
-    void restore(const TWindowState &to, const TWindowState *from);
+    // Long work is done on copies, off the GUI thread (watched_job.h), and the window takes the
+    // results only once they are complete, so that a cancel leaves it as it was.
+    //
+    // A picture drawn into a copy of the surface; a failed draw is taken too, since the surface
+    // keeps what a failed draw painted before the error is shown.
+    struct Drawn
+    {
+        QImage picture;
+        std::exception_ptr failure;
+        void draw(T2DGraphProgesor &work, bool clear, const std::atomic<bool> &stop);
+    };
+    // The surface becomes the drawn picture; then a failure of the draw is thrown.
+    void showDrawn(Drawn &drawn);
+    // The job a long part joins: the reset's, else one of its own for a command the user
+    // started; none inside a rebuild that the reset did not start (the open command's, whose
+    // load is the long part), where the work stays on the GUI thread as before.
+    WatchedJob *jobFor(std::optional<WatchedJob> &own, const QString &label);
+    // The figure drawn with the origin at (x, y) as a part of job, into a copy of the surface.
+    // The engine lends the work its arrays; the screen points are the work's projection after
+    // it, complete or not. False when the user cancelled.
+    bool drawFigure(WatchedJob &job, int32_t x, int32_t y, bool clear, Drawn &drawn);
+    // A bar's change handler: the origin moves, the step is recorded, the picture shown.
+    void barMoved(QScrollBar *bar, TStepKind kind);
+    // A transform of a copy of the figure and its draw, taken as a whole.
+    void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);
+    // Undo (back) or redo.
+    void stepHistory(bool back);
+    // Puts a state of the history back, its figure and screen points already in work (drawn
+    // there) and its snapshot copied when it differs from the one shown.
+    void restore(const TWindowState &to, T2DGraphProgesor &work, std::optional<TRealPix> &snapshot);
     void showMatrices();
     void updateEditActions();
     // The open command's load, off the GUI thread and with a progress dialog when it is long; the
@@ -210,4 +246,6 @@ private:
     MatrixWindow *m_matrixWindow;
     QString m_openedPath;
     LoadSeams m_loadSeams;
+    JobSeams m_jobSeams;
+    WatchedJob *m_resetJob = nullptr; // the reset's, while it rebuilds the view
 };

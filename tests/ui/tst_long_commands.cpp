@@ -1,0 +1,496 @@
+// The commands besides the open command that are long with a large figure: the four transforms,
+// the reset, a bar's move, undo and redo. Each runs watched, shows its dialog when it is long,
+// and a cancel leaves the window as it was; completed, it gives what the engine gives serially.
+
+#include "form_harness.h"
+#include "point_list_model.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kBigPoints = 1'000'000;
+
+// Points all over the drawing area: long segments, so that the draw is the long part.
+std::string bigFigure(int n)
+{
+    std::string text = std::to_string(n) + "\n";
+    text.reserve(static_cast<std::size_t>(n) * 10);
+    std::uint32_t r = 12345;
+    const auto next = [&r] {
+        r = r * 1103515245u + 12345u;
+        return int(r >> 8) % 401 - 200;
+    };
+    for (int i = 0; i < n; ++i) {
+        const int x = next();
+        const int y = next();
+        text += std::to_string(x) + ';' + std::to_string(y) + (i % 3 ? ".5\n" : "\n");
+    }
+    return text;
+}
+
+enum class Kind { Translate, Scale, Rotate, Reflect, Reset, Bar1, Bar2, Undo, Redo };
+
+QString labelOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Translate:
+    case Kind::Scale:
+    case Kind::Rotate:
+    case Kind::Reflect:
+        return QStringLiteral("Преобразование фигуры…");
+    case Kind::Reset:
+        return QStringLiteral("Сброс…");
+    case Kind::Bar1:
+    case Kind::Bar2:
+        return QStringLiteral("Перерисовка…");
+    case Kind::Undo:
+        return QStringLiteral("Отмена шага…");
+    case Kind::Redo:
+        return QStringLiteral("Повтор шага…");
+    }
+    return {};
+}
+
+void runCommand(TForm1 &f, Kind kind)
+{
+    switch (kind) {
+    case Kind::Translate:
+        f.Button1->click();
+        break;
+    case Kind::Scale:
+        f.Button5->click();
+        break;
+    case Kind::Rotate:
+        f.Button8->click();
+        break;
+    case Kind::Reflect:
+        f.Button3->click();
+        break;
+    case Kind::Reset:
+        f.Button2->click();
+        break;
+    case Kind::Bar1:
+        f.ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Kind::Bar2:
+        f.ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Kind::Undo:
+        f.UndoAction->trigger();
+        break;
+    case Kind::Redo:
+        f.RedoAction->trigger();
+        break;
+    }
+}
+
+bool SameProduct(const TExtMatrix3 &a, const TExtMatrix3 &b)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (a[i][j] != b[i][j])
+                return false;
+    return true;
+}
+
+// All of the window that a cancelled command must leave alone. The screen points are not in
+// it: they are the last projection's, complete or not, and nothing reads them but the draw,
+// which projects afresh.
+struct Shown
+{
+    TRealPix points, snapshot;
+    int32_t count = 0;
+    TMatrix3 matrix {};
+    TExtMatrix3 product {};
+    int32_t originX = 0, originY = 0;
+    int bar1 = 0, bar1Max = 0, bar2 = 0, bar2Max = 0;
+    int rows = 0;
+    QString firstRow, listText;
+    QImage surface;
+    std::size_t steps = 0;
+    std::uint64_t historyBytes = 0;
+    bool canUndo = false, canRedo = false, undoEnabled = false, redoEnabled = false;
+
+    explicit Shown(FormHarness &h)
+    {
+        TForm1 &f = *h.form;
+        const T2DGraphProgesor &p = *f.processor();
+        points = p.Points;
+        snapshot = f.snapshot();
+        count = p.Count;
+        matrix = p.Matrix;
+        product = f.product();
+        originX = p.OriginX;
+        originY = p.OriginY;
+        bar1 = f.ScrollBar1->value();
+        bar1Max = f.ScrollBar1->maximum();
+        bar2 = f.ScrollBar2->value();
+        bar2Max = f.ScrollBar2->maximum();
+        rows = f.pointListModel()->rowCount();
+        firstRow = rows > 0 ? f.pointListModel()->rowText(0) : QString();
+        listText = f.ComboBox2->currentText();
+        surface = h.surface().copy();
+        steps = f.history().steps();
+        historyBytes = f.history().bytes();
+        canUndo = f.history().canUndo();
+        canRedo = f.history().canRedo();
+        undoEnabled = f.UndoAction->isEnabled();
+        redoEnabled = f.RedoAction->isEnabled();
+    }
+};
+
+void verifySame(const Shown &after, const Shown &before)
+{
+    QVERIFY(SameBits(after.points, before.points));
+    QVERIFY(SameBits(after.snapshot, before.snapshot));
+    QCOMPARE(after.count, before.count);
+    QVERIFY(SameBits(after.matrix, before.matrix));
+    QVERIFY(SameProduct(after.product, before.product));
+    QCOMPARE(after.originX, before.originX);
+    QCOMPARE(after.originY, before.originY);
+    QCOMPARE(after.bar1, before.bar1);
+    QCOMPARE(after.bar1Max, before.bar1Max);
+    QCOMPARE(after.bar2, before.bar2);
+    QCOMPARE(after.bar2Max, before.bar2Max);
+    QCOMPARE(after.rows, before.rows);
+    QCOMPARE(after.firstRow, before.firstRow);
+    QCOMPARE(after.listText, before.listText);
+    QVERIFY(after.surface == before.surface);
+    QCOMPARE(after.steps, before.steps);
+    QCOMPARE(after.historyBytes, before.historyBytes);
+    QCOMPARE(after.canUndo, before.canUndo);
+    QCOMPARE(after.canRedo, before.canRedo);
+    QCOMPARE(after.undoEnabled, before.undoEnabled);
+    QCOMPARE(after.redoEnabled, before.redoEnabled);
+}
+
+// Holds one part of a job on its thread, from its start until it is cancelled; or, with
+// untilCancel false, for a fixed time, so that the job is long but ends.
+struct PartHold
+{
+    int part = 0; // counted from 0; -1 holds none
+    bool untilCancel = true;
+    std::atomic<int> started { 0 };
+    std::atomic<bool> held { false };
+
+    void install(JobSeams &seams)
+    {
+        seams.started = [this](const std::atomic<bool> &stop) {
+            if (started++ != part)
+                return;
+            held = true;
+            const auto end = std::chrono::steady_clock::now()
+                + (untilCancel ? std::chrono::seconds(20) : std::chrono::seconds(0))
+                + std::chrono::milliseconds(150);
+            while (!stop && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+};
+
+} // namespace
+
+class TestLongCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cancelLeavesWindowAsItWas_data();
+    void cancelLeavesWindowAsItWas();
+    void completedIsSerial_data();
+    void completedIsSerial();
+    void smallFigureShowsNoDialog_data();
+    void smallFigureShowsNoDialog();
+    void heldArrowQueuesNoSteps();
+
+private:
+    void addKindRows();
+    // The big figure opened, moved and scaled, the trail kept: the figure, its snapshot and
+    // the history differ, and the picture depends on what was there. For a redo, the scale is
+    // undone; for a reset, a bar is moved too, so that its rebuild redraws twice.
+    void prepare(Kind kind, const std::string &figure);
+
+    std::string m_big;
+    std::unique_ptr<FormHarness> h;
+    std::unique_ptr<Shown> m_scaled;
+    std::unique_ptr<Shown> m_unscaled;
+};
+
+void TestLongCommands::initTestCase()
+{
+    m_big = bigFigure(kBigPoints);
+}
+
+void TestLongCommands::cleanup()
+{
+    h.reset();
+    m_scaled.reset();
+    m_unscaled.reset();
+}
+
+void TestLongCommands::prepare(Kind kind, const std::string &figure)
+{
+    h = std::make_unique<FormHarness>();
+    TForm1 &f = *h->form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h->open(figure);
+    f.CK->setChecked(false);
+    f.Edit1->setText(QStringLiteral("7"));
+    f.Edit2->setText(QStringLiteral("-3"));
+    f.Button1->click();
+    m_unscaled = std::make_unique<Shown>(*h);
+    f.Edit3->setText(QStringLiteral("1.5"));
+    f.Edit4->setText(QStringLiteral("-0.75"));
+    f.Button5->click();
+    m_scaled = std::make_unique<Shown>(*h);
+    if (kind == Kind::Redo)
+        f.UndoAction->trigger();
+    if (kind == Kind::Reset)
+        f.ScrollBar1->triggerAction(QAbstractSlider::SliderPageStepSub);
+    f.ComboBox1->setCurrentIndex(0);
+    f.ComboBox2->setEditText(QStringLiteral("typed"));
+    QVERIFY(h->errors.isEmpty());
+    QCOMPARE(f.history().steps(), std::size_t(kind == Kind::Reset ? 4 : 3));
+}
+
+void TestLongCommands::addKindRows()
+{
+    QTest::addColumn<int>("kind");
+    const std::pair<const char *, Kind> kinds[]
+        = { { "translate", Kind::Translate }, { "scale", Kind::Scale }, { "rotate", Kind::Rotate },
+              { "reflect", Kind::Reflect }, { "reset", Kind::Reset }, { "bar 1", Kind::Bar1 },
+              { "bar 2", Kind::Bar2 }, { "undo", Kind::Undo }, { "redo", Kind::Redo } };
+    for (const auto &[name, kind] : kinds)
+        QTest::newRow(name) << int(kind);
+}
+
+void TestLongCommands::cancelLeavesWindowAsItWas_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("part"); // the part held until the cancel; -1: none, cancel at once
+    const std::pair<const char *, Kind> kinds[]
+        = { { "translate", Kind::Translate }, { "scale", Kind::Scale }, { "rotate", Kind::Rotate },
+              { "reflect", Kind::Reflect }, { "reset", Kind::Reset }, { "bar 1", Kind::Bar1 },
+              { "bar 2", Kind::Bar2 }, { "undo", Kind::Undo }, { "redo", Kind::Redo } };
+    for (const auto &[name, kind] : kinds) {
+        QTest::addRow("%s, held", name) << int(kind) << 0;
+        QTest::addRow("%s, while it works", name) << int(kind) << -1;
+    }
+    QTest::newRow("reset, its last draw held") << int(Kind::Reset) << 1;
+}
+
+void TestLongCommands::cancelLeavesWindowAsItWas()
+{
+    QFETCH(int, kind);
+    QFETCH(int, part);
+    prepare(Kind(kind), m_big);
+    const Shown before(*h);
+
+    PartHold hold;
+    hold.part = part;
+    hold.install(h->form->jobSeams());
+    h->form->jobSeams().showAfterMs = 0;
+    QString title, label, button;
+    bool pressed = false;
+    h->form->jobSeams().ticked = [&](QProgressDialog &dialog) {
+        if (pressed || !dialog.isVisible() || (part >= 0 && !hold.held))
+            return;
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        title = dialog.windowTitle();
+        label = dialog.labelText();
+        button = dialog.findChild<QPushButton *>()->text();
+        pressed = true;
+        QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
+    };
+    runCommand(*h->form, Kind(kind));
+
+    QVERIFY(pressed);
+    QCOMPARE(title, QStringLiteral("affine2d"));
+    QCOMPARE(label, labelOf(Kind(kind)));
+    QCOMPARE(button, QStringLiteral("Отмена"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(h->errors.isEmpty());
+    verifySame(Shown(*h), before);
+    // The command runs again, whole, once it is left alone.
+    h->form->jobSeams() = JobSeams {};
+    runCommand(*h->form, Kind(kind));
+    QVERIFY(h->errors.isEmpty());
+    QVERIFY(!(Shown(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
+}
+
+void TestLongCommands::completedIsSerial_data()
+{
+    addKindRows();
+}
+
+// Held long enough for the dialog to show, then left to end: the window holds what the engine
+// computes on this thread from the state before.
+void TestLongCommands::completedIsSerial()
+{
+    QFETCH(int, kind);
+    prepare(Kind(kind), m_big);
+    const Shown before(*h);
+    TForm1 &f = *h->form;
+
+    PartHold hold;
+    hold.untilCancel = false;
+    hold.install(f.jobSeams());
+    f.jobSeams().showAfterMs = 0;
+    int shown = 0;
+    f.jobSeams().ticked = [&](QProgressDialog &dialog) { shown += dialog.isVisible(); };
+    runCommand(f, Kind(kind));
+    QVERIFY(shown > 0);
+    QVERIFY(h->errors.isEmpty());
+    const Shown after(*h);
+
+    T2DGraphProgesor serial;
+    serial.AssignPoints(before.points);
+    serial.Matrix = before.matrix;
+    serial.OriginX = before.originX;
+    serial.OriginY = before.originY;
+    QImage picture = before.surface.copy();
+    bool clear = false;
+    std::size_t steps = before.steps + 1;
+    TExtMatrix3 product = before.product;
+    switch (Kind(kind)) {
+    case Kind::Translate:
+        serial.Translate(7, -3, 0, 0);
+        break;
+    case Kind::Scale:
+        serial.Scale(1.5, -0.75, 0, 0);
+        break;
+    case Kind::Rotate:
+        serial.Rotate(1.2, 0, 0);
+        break;
+    case Kind::Reflect:
+        serial.Reflect(0, 0, 0);
+        break;
+    case Kind::Reset:
+        serial.AssignPoints(before.snapshot);
+        serial.OriginX = before.bar1Max / 2;
+        serial.OriginY = before.bar2Max / 2;
+        clear = true;
+        product = ExtIdentityMatrix();
+        break;
+    case Kind::Bar1:
+        ++serial.OriginX;
+        break;
+    case Kind::Bar2:
+        --serial.OriginY;
+        break;
+    case Kind::Undo:
+    case Kind::Redo: {
+        const Shown &to = Kind(kind) == Kind::Undo ? *m_unscaled : *m_scaled;
+        serial.AssignPoints(to.points);
+        serial.Matrix = to.matrix;
+        serial.OriginX = to.originX;
+        serial.OriginY = to.originY;
+        product = to.product;
+        steps = before.steps;
+        QCOMPARE(after.canRedo, Kind(kind) == Kind::Undo);
+        break;
+    }
+    }
+    const bool transform = Kind(kind) <= Kind::Reflect;
+    if (transform)
+        product = MultiplyMatrix(product, serial.Matrix);
+    serial.Draw(picture, clear);
+
+    QVERIFY(SameBits(after.points, serial.Points));
+    QVERIFY(f.processor()->ScreenPoints == serial.ScreenPoints);
+    QCOMPARE(after.count, serial.Count);
+    QVERIFY(SameBits(after.matrix, serial.Matrix));
+    QVERIFY(SameProduct(after.product, product));
+    QCOMPARE(after.originX, serial.OriginX);
+    QCOMPARE(after.originY, serial.OriginY);
+    QCOMPARE(after.bar1, serial.OriginX);
+    QCOMPARE(after.bar2, serial.OriginY);
+    QVERIFY(after.surface == picture);
+    QVERIFY(SameBits(after.snapshot, before.snapshot));
+    QCOMPARE(after.steps, steps);
+}
+
+void TestLongCommands::smallFigureShowsNoDialog_data()
+{
+    addKindRows();
+}
+
+void TestLongCommands::smallFigureShowsNoDialog()
+{
+    QFETCH(int, kind);
+    prepare(Kind(kind), "4\n0;0\n100;50\n-30.5;80\n-100;-100\n");
+    int ticks = 0;
+    h->form->jobSeams().ticked = [&](QProgressDialog &) { ++ticks; };
+    const Shown before(*h);
+    runCommand(*h->form, Kind(kind));
+    QCOMPARE(ticks, 0);
+    QVERIFY(!h->form->findChild<QProgressDialog *>());
+    QVERIFY(h->errors.isEmpty());
+    QVERIFY(!(Shown(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
+}
+
+// An arrow held down while its move's redraw is long: the bar's repeat makes no moves behind
+// it, and the release, given while the redraw runs, is heard.
+void TestLongCommands::heldArrowQueuesNoSteps()
+{
+    prepare(Kind::Bar1, m_big);
+    TForm1 &f = *h->form;
+    QScrollBar *bar = f.ScrollBar1;
+    const int start = bar->value();
+    // Past the bar's repeat delay (500 ms) and many of its intervals (50 ms).
+    f.jobSeams().started = [](const std::atomic<bool> &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    };
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.state |= QStyle::State_Horizontal;
+    const QPoint arrow
+        = bar->style()
+              ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar)
+              .center();
+    bool released = false;
+    const auto pressed = std::chrono::steady_clock::now();
+    f.jobSeams().ticked = [&](QProgressDialog &) {
+        if (!released
+            && std::chrono::steady_clock::now() - pressed > std::chrono::milliseconds(750)) {
+            released = true;
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, arrow);
+        }
+    };
+    QTest::mousePress(bar, Qt::LeftButton, {}, arrow);
+    QVERIFY(released);
+    QCOMPARE(bar->value(), start + 1);
+    QVERIFY(!bar->isSliderDown());
+    QTest::qWait(700);
+    QCOMPARE(bar->value(), start + 1);
+    QCOMPARE(f.processor()->OriginX, start + 1);
+    QVERIFY(h->errors.isEmpty());
+}
+
+QTEST_MAIN(TestLongCommands)
+#include "tst_long_commands.moc"
