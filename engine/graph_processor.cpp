@@ -4,6 +4,7 @@
 #include "parallel_runs.h"
 #include "point_reader.h"
 #include "raster.h"
+#include "screen_rounding.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -11,40 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
-
-constexpr double kTwo63 = 9223372036854775808.0;
-
-// Round half to even as a 64-bit integer, keeping the low 32 bits; false for NaN and
-// magnitudes that do not round into 64 bits (2^63 itself does not, -2^63 does).
-inline bool RoundLow32(double v, int32_t &low)
-{
-#if defined(__x86_64__)
-    // cvtsd2si rounds by MXCSR (to nearest, ties to even) and gives INT64_MIN for anything
-    // out of range, which only -2^63 itself legitimately produces.
-    const int64_t r = _mm_cvtsd_si64(_mm_set_sd(v));
-    if (r == INT64_MIN && v != -kTwo63) [[unlikely]]
-        return false;
-#else
-    const double n = std::nearbyint(v);
-    if (!(n >= -kTwo63 && n < kTwo63))
-        return false;
-    const auto r = static_cast<int64_t>(n);
-#endif
-    low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(r)));
-    return true;
-}
-
-// 32-bit sums and differences that wrap instead of overflowing.
-inline int32_t Wrap(int64_t v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
 
 // Projects points begin .. end - 1, x before y; false at the first coordinate that does not
 // round, which is left as it was, with everything after it. Runs on the threads, so it
@@ -142,6 +111,22 @@ void T2DGraphProgesor::Draw(QImage &surface, bool clear)
 
 bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool> *stop)
 {
+    return DrawFigure(surface, clear, stop, [this] { Project(); });
+}
+
+bool T2DGraphProgesor::DrawProjected(
+    QImage &surface, bool clear, bool projected, const std::atomic<bool> *stop)
+{
+    return DrawFigure(surface, clear, stop, [projected] {
+        if (!projected)
+            throw EInvalidOp();
+    });
+}
+
+template <typename Projection>
+bool T2DGraphProgesor::DrawFigure(
+    QImage &surface, bool clear, const std::atomic<bool> *stop, const Projection &project)
+{
     // The clip rectangle is the whole image; the axes run to one past its far edge, whose
     // end pixel a segment leaves out, so they cover whole rows and columns.
     const int32_t right = surface.width();
@@ -153,7 +138,7 @@ bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool>
     DrawSegment(surface, 0, OriginY, right, OriginY, white);
     DrawSegment(surface, OriginX, 0, OriginX, bottom, white);
 
-    Project();
+    project();
     if (stop && stop->load(std::memory_order_relaxed))
         return false;
     return DrawPolyline(

@@ -130,13 +130,25 @@ public:
     void Draw(QImage &surface, bool clear) override;
     // The same draw, given up once stop is set: false then, with the surface drawn in part.
     bool Draw(QImage &surface, bool clear, const std::atomic<bool> *stop);
+    // The same draw of the screen points as they stand, which ApplyMatrixFrom has just made:
+    // projected is what it returned, and false fails as Draw's own projection would.
+    bool DrawProjected(QImage &surface, bool clear, bool projected, const std::atomic<bool> *stop);
 
     // Rewrites point i with M; nothing for an index outside the figure.
     void TransformPoint(int32_t i, TMatrix3 M);
     // Every point with Matrix, all or nothing: throws EOverflow, changing no point, when a
     // result would leave the 64-bit float range.
     void ApplyMatrix();
+    // The same results out of place, in one pass: Points becomes the first count points of
+    // source with Matrix, Count its length, and ScreenPoints their projection at the origin, as
+    // Project makes it. Throws EOverflow, with Points, ScreenPoints and Count as they were, when
+    // a result would leave the range; false when a coordinate does not round (Project's
+    // EInvalidOp), the screen points after it then being unspecified. source must not be Points.
+    bool ApplyMatrixFrom(const TRealPix &source, int32_t count);
 
 private:
     void Apply(const TMatrix3 &m, int32_t cx, int32_t cy);
+    template <typename Projection>
+    bool DrawFigure(
+        QImage &surface, bool clear, const std::atomic<bool> *stop, const Projection &project);
 };

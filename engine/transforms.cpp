@@ -1,6 +1,8 @@
 #include "errors.h"
 #include "graph_processor.h"
 #include "parallel_runs.h"
+#include "point_reader.h"
+#include "screen_rounding.h"
 
 #include <algorithm>
 #include <array>
@@ -157,7 +159,78 @@ void ApplyAll(TRealPoint *p, std::size_t n, unsigned runs, const Columns &k, con
     });
 }
 
+// Results of begin .. end - 1 of src into dst, projected into screen as they are made; false at
+// the first that leaves the range. projected turns false at the first coordinate that does not
+// round, after which nothing more is projected.
+bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, std::size_t begin,
+    std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected)
+{
+    std::size_t i = begin;
+    for (; i < end; ++i) {
+        double x, y;
+        Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
+        if (!Fits(x) || !Fits(y)) [[unlikely]]
+            return false;
+        dst[i] = { x, y };
+        // In Project's order: x is projected even when y then fails.
+        int32_t sx, sy;
+        if (!RoundLow32(x, sx)) [[unlikely]]
+            break;
+        screen[i].X = Wrap(sx + ox);
+        if (!RoundLow32(y, sy)) [[unlikely]]
+            break;
+        screen[i].Y = Wrap(oy - sy);
+    }
+    if (i < end) {
+        projected = false;
+        ++i;
+    }
+    for (; i < end; ++i) {
+        double x, y;
+        Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
+        if (!Fits(x) || !Fits(y)) [[unlikely]]
+            return false;
+        dst[i] = { x, y };
+    }
+    return true;
+}
+
 } // namespace
+
+bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
+{
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), source.size());
+    // The exact kernel throughout: the untranslated one gives the same bits wherever the extent
+    // allows it, and needing no extent spares a pass over the figure.
+    const Columns k = UsedColumns(Matrix, Weight);
+    TRealPix points;
+    TScreenPix screen;
+    points.reserve(n);
+    AdviseHugePages(points.data(), n * sizeof(TRealPoint));
+    points.resize(n);
+    screen.reserve(n);
+    AdviseHugePages(screen.data(), n * sizeof(TScreenPoint));
+    screen.resize(n);
+    const TRealPoint *const src = source.data();
+    std::array<bool, kMaxThreads> fit;
+    fit.fill(true);
+    std::array<bool, kMaxThreads> projected;
+    projected.fill(true);
+    const int64_t ox = OriginX;
+    const int64_t oy = OriginY;
+    // Each point's result depends on that point alone, so runs give the serial bits, and the
+    // pages of the new arrays are first touched by the threads that fill them.
+    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
+        fit[r] = TransformRun(
+            src, points.data(), screen.data(), begin, end, k, ox, oy, projected[r]);
+    });
+    if (std::find(fit.begin(), fit.end(), false) != fit.end())
+        throw EOverflow();
+    Points.swap(points);
+    ScreenPoints.swap(screen);
+    Count = static_cast<int32_t>(n);
+    return std::find(projected.begin(), projected.end(), false) == projected.end();
+}
 
 void T2DGraphProgesor::Translate(double dx, double dy, int32_t cx, int32_t cy)
 {

@@ -239,6 +239,16 @@ void TForm1::Drawn::draw(T2DGraphProgesor &work, bool clear, const std::atomic<b
     }
 }
 
+void TForm1::Drawn::drawProjected(
+    T2DGraphProgesor &work, bool clear, bool projected, const std::atomic<bool> &stop)
+{
+    try {
+        work.DrawProjected(picture, clear, projected, &stop);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
 void TForm1::showDrawn(Drawn &drawn)
 {
     Image1->surface().swap(drawn.picture);
@@ -508,11 +518,9 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
 {
     WatchedJob job(this, kTransformText, m_jobSeams);
     const bool clear = CK->isChecked();
-    // The figure is transformed out of place, so that a cancel finds it as it was; the screen
-    // points are lent.
+    // The figure is transformed out of place, into new arrays, so that a cancel finds it as it
+    // was; the work holds no points until then, so apply only sets its matrix.
     T2DGraphProgesor work;
-    work.ScreenPoints.swap(Processor->ScreenPoints);
-    auto giveBack = qScopeGuard([&] { Processor->ScreenPoints.swap(work.ScreenPoints); });
     work.OriginX = Processor->OriginX;
     work.OriginY = Processor->OriginY;
     work.Matrix = Processor->Matrix;
@@ -521,10 +529,9 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
     bool done = false;
     try {
         done = job.run(stop, [&] {
-            work.Points = Processor->Points;
-            work.Count = Processor->Count;
             apply(work);
-            drawn.draw(work, clear, stop);
+            const bool projected = work.ApplyMatrixFrom(Processor->Points, Processor->Count);
+            drawn.drawProjected(work, clear, projected, stop);
         });
     } catch (...) {
         // A transform that overflows changes no point, only the latest matrix.
@@ -533,7 +540,6 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
     }
     if (!done)
         return;
-    giveBack.dismiss();
     Processor->Points.swap(work.Points);
     Processor->ScreenPoints.swap(work.ScreenPoints);
     Processor->Count = work.Count;

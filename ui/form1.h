@@ -208,6 +208,9 @@ private:
         QImage picture;
         std::exception_ptr failure;
         void draw(T2DGraphProgesor &work, bool clear, const std::atomic<bool> &stop);
+        // The same, of screen points the transform has just projected (DrawProjected).
+        void drawProjected(
+            T2DGraphProgesor &work, bool clear, bool projected, const std::atomic<bool> &stop);
     };
     // The surface becomes the drawn picture; then a failure of the draw is thrown.
     void showDrawn(Drawn &drawn);

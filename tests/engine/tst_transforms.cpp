@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "graph_processor.h"
 #include "matrix.h"
+#include "parallel_runs.h"
 
 #include <QTest>
 
@@ -150,6 +151,8 @@ private slots:
     void rotationInExtendedPrecision();
     void transformPoint_data();
     void transformPoint();
+    void outOfPlace_data();
+    void outOfPlace();
 };
 
 void TestTransforms::clearMatrix()
@@ -659,6 +662,120 @@ void TestTransforms::transformPoint()
         QVERIFY_THROWS_EXCEPTION(EOverflow, e.TransformPoint(index, ScaleMatrix(1, 1e308)));
         COMPARE_BITS(e.Points, now);
     }
+}
+
+namespace {
+
+// A figure long enough to be shared over threads, of every kind of coordinate the kernels treat
+// apart: zeros of both signs, denormals, the extremes, and values that do not round into 64 bits
+// (which the projection refuses), placed at the given indices.
+TRealPix mixedFigure(std::size_t n, std::vector<std::pair<std::size_t, TRealPoint>> placed)
+{
+    TRealPix points(n);
+    uint64_t state = 12345;
+    const double special[] = { 0.0, -0.0, 4.9e-324, -2.2e-308, 1e-300, 212.5, -0.5, 1.5, 3e9 };
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double r = static_cast<double>(state >> 11) / 0x1p53;
+        points[i] = { (i % 7 == 0) ? special[(state >> 3) % std::size(special)] : 900 * r - 450,
+            (i % 5 == 0) ? special[(state >> 7) % std::size(special)] : 800 * (0.5 - r) };
+    }
+    for (const auto &[at, p] : placed)
+        points[at] = p;
+    return points;
+}
+
+// Whether v rounds into 64 bits, as the projection asks.
+bool rounds(double v)
+{
+    const double n = std::nearbyint(v);
+    return n >= -two63 && n < two63;
+}
+
+} // namespace
+
+void TestTransforms::outOfPlace_data()
+{
+    QTest::addColumn<TRealPix>("before");
+    QTest::addColumn<Step>("step");
+
+    const std::size_t big = 3 * kParallelFrom + 11;
+    const TRealPix plain = mixedFigure(big, {});
+    QTest::newRow("small: translation") << TRealPix { { 1, 2 }, { -3, 0.25 } }
+                                        << Step { Step::Translate, 10.5, -3 };
+    QTest::newRow("empty") << TRealPix {} << Step { Step::Rotate, 0.3 };
+    QTest::newRow("rotation") << plain << Step { Step::Rotate, 0.7 };
+    QTest::newRow("rotation about a centre") << plain << Step { Step::Rotate, -1.1, 212, 207 };
+    QTest::newRow("translation") << plain << Step { Step::Translate, 0.5, -1e-310 };
+    QTest::newRow("scale to denormals") << plain << Step { Step::Scale, 1e-310, 1e-20 };
+    QTest::newRow("reflection") << plain << Step { Step::Reflect, 1 };
+    QTest::newRow("overflow in the last run")
+        << mixedFigure(big, { { big - 2, { 1e300, 1 } } }) << Step { Step::Scale, 1e10, 1 };
+    QTest::newRow("overflow in the first run")
+        << mixedFigure(big, { { 3, { 1, -DBL_MAX } } }) << Step { Step::Translate, 0, -DBL_MAX };
+    QTest::newRow("unprojectable x in the second run")
+        << mixedFigure(big, { { big / 2, { 1e19, 1 } } }) << Step { Step::Rotate, 0 };
+    QTest::newRow("unprojectable y, and x after it")
+        << mixedFigure(big, { { 100, { 1, 1e19 } }, { big - 5, { -1e19, 1 } } })
+        << Step { Step::Scale, 1, 1 };
+    QTest::newRow("NaN y: overflow")
+        << mixedFigure(big, { { 7, { 1, notANumber } } }) << Step { Step::Scale, 2, 2 };
+}
+
+// The out-of-place transform gives the in-place one's points and Project's screen points, and
+// on overflow leaves its own arrays as they were.
+void TestTransforms::outOfPlace()
+{
+    QFETCH(TRealPix, before);
+    QFETCH(Step, step);
+
+    T2DGraphProgesor inPlace = engineWith(before);
+    inPlace.OriginX = 212;
+    inPlace.OriginY = 207;
+    bool overflows = false;
+    bool projects = true;
+    try {
+        run(inPlace, step);
+        inPlace.Project();
+    } catch (const EOverflow &) {
+        overflows = true;
+    } catch (const EInvalidOp &) {
+        projects = false;
+    }
+
+    T2DGraphProgesor work;
+    work.OriginX = 212;
+    work.OriginY = 207;
+    run(work, step); // no points: only the matrix is set
+    COMPARE_BITS(work.Matrix, inPlace.Matrix);
+    const TRealPix held { { 5, 6 } };
+    work.Points = held;
+    work.ScreenPoints = { { 7, 8 } };
+    work.Count = 1;
+    if (overflows) {
+        QVERIFY_THROWS_EXCEPTION(
+            EOverflow, work.ApplyMatrixFrom(before, static_cast<int32_t>(before.size())));
+        COMPARE_BITS(work.Points, held);
+        QCOMPARE(work.ScreenPoints, (TScreenPix { { 7, 8 } }));
+        QCOMPARE(work.Count, 1);
+        return;
+    }
+    QCOMPARE(work.ApplyMatrixFrom(before, static_cast<int32_t>(before.size())), projects);
+    COMPARE_BITS(work.Points, inPlace.Points);
+    QCOMPARE(work.Count, inPlace.Count);
+    // Up to the first coordinate that does not round, x before y, as Project stops there.
+    std::size_t i = 0;
+    for (; i < before.size(); ++i) {
+        const TRealPoint p = inPlace.Points[i];
+        if (!rounds(p.X))
+            break;
+        QCOMPARE(work.ScreenPoints[i].X, inPlace.ScreenPoints[i].X);
+        if (!rounds(p.Y))
+            break;
+        QCOMPARE(work.ScreenPoints[i].Y, inPlace.ScreenPoints[i].Y);
+    }
+    QCOMPARE(i == before.size(), projects);
+    QCOMPARE(work.ScreenPoints.size(), before.size());
 }
 
 QTEST_APPLESS_MAIN(TestTransforms)

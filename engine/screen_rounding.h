@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// How a world coordinate becomes a surface pixel, shared by the projection and the transform
+// that projects as it goes.
+
+inline constexpr double kTwo63 = 9223372036854775808.0;
+
+// Round half to even as a 64-bit integer, keeping the low 32 bits; false for NaN and
+// magnitudes that do not round into 64 bits (2^63 itself does not, -2^63 does).
+inline bool RoundLow32(double v, int32_t &low)
+{
+#if defined(__x86_64__)
+    // cvtsd2si rounds by MXCSR (to nearest, ties to even) and gives INT64_MIN for anything
+    // out of range, which only -2^63 itself legitimately produces.
+    const int64_t r = _mm_cvtsd_si64(_mm_set_sd(v));
+    if (r == INT64_MIN && v != -kTwo63) [[unlikely]]
+        return false;
+#else
+    const double n = std::nearbyint(v);
+    if (!(n >= -kTwo63 && n < kTwo63))
+        return false;
+    const auto r = static_cast<int64_t>(n);
+#endif
+    low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(r)));
+    return true;
+}
+
+// 32-bit sums and differences that wrap instead of overflowing.
+inline int32_t Wrap(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
