@@ -59,6 +59,8 @@ private slots:
     void drawAxesAtEdges();
     void drawWithoutClearing();
     void drawStopsAtProjectionError();
+    void drawProjectedIsDraw_data();
+    void drawProjectedIsDraw();
 };
 
 void TestGraphProcessor::construction()
@@ -232,6 +234,43 @@ void TestGraphProcessor::drawStopsAtProjectionError()
     // Background and axes were painted, the figure not.
     QCOMPARE(count(s, white), 425 + 415 - 1);
     QCOMPARE(count(s, ink()), 0);
+}
+
+void TestGraphProcessor::drawProjectedIsDraw_data()
+{
+    QTest::addColumn<TRealPix>("figure");
+    QTest::newRow("inside") << TRealPix { { -100, 50 }, { 120, -80 }, { 0, 190 }, { 30, 30 } };
+    QTest::newRow("a coordinate that does not round")
+        << TRealPix { { 0, 0 }, { 40, 40 }, { 1e300, 0 }, { 5, 5 } };
+}
+
+// The transform that projects as it goes draws what Draw, projecting afresh, draws: the same
+// pixels, and the same failure after the same background and axes.
+void TestGraphProcessor::drawProjectedIsDraw()
+{
+    QFETCH(TRealPix, figure);
+    T2DGraphProgesor inPlace = engineWith(figure, 212, 207);
+    inPlace.Rotate(0.4);
+    QImage expected(425, 415, QImage::Format_RGB32);
+    expected.fill(Qt::red);
+    bool drawn = true;
+    try {
+        inPlace.Draw(expected, true);
+    } catch (const EInvalidOp &) {
+        drawn = false;
+    }
+
+    T2DGraphProgesor work = engineWith({}, 212, 207);
+    work.Rotate(0.4);
+    const bool projected = work.ApplyMatrixFrom(figure, static_cast<int32_t>(figure.size()));
+    QCOMPARE(projected, drawn);
+    QImage actual(425, 415, QImage::Format_RGB32);
+    actual.fill(Qt::red);
+    if (drawn)
+        QVERIFY(work.DrawProjected(actual, true, projected, nullptr));
+    else
+        QVERIFY_THROWS_EXCEPTION(EInvalidOp, work.DrawProjected(actual, true, projected, nullptr));
+    QCOMPARE(actual, expected);
 }
 
 QTEST_MAIN(TestGraphProcessor)
