@@ -111,3 +111,15 @@ void FillInRuns(T *dst, std::size_t n, const T &value)
         std::fill(dst + begin, dst + end, value);
     });
 }
+
+// Whether n elements at a and at b hold the same bytes, compared over threads for large arrays.
+template <typename T>
+bool SameBytesInRuns(const T *a, const T *b, std::size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::array<bool, kMaxThreads> differ {};
+    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
+        differ[k] = end > begin && std::memcmp(a + begin, b + begin, (end - begin) * sizeof(T)) != 0;
+    });
+    return std::find(differ.begin(), differ.end(), true) == differ.end();
+}

@@ -99,7 +99,7 @@ std::optional<TFigureStop> ReadInParallel(
             break;
         }
     }
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});
+    FillInRuns(points.data() + stop.Read, points.size() - stop.Read, TRealPoint {});
     return stop;
 }
 
@@ -118,6 +118,6 @@ TFigureStop ReadFigure(
         return stop;
     if (line.data())
         stop.Failed = line;
-    std::fill(points.begin() + static_cast<std::ptrdiff_t>(stop.Read), points.end(), TRealPoint {});
+    FillInRuns(points.data() + stop.Read, points.size() - stop.Read, TRealPoint {});
     return stop;
 }

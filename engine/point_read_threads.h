@@ -16,7 +16,7 @@ struct TFigureStop
 };
 
 // Reads the point lines of body, the bytes after the header line, into points, which the
-// caller has sized to the count: on several threads when the figure is large enough
+// caller has sized to the count, written or not (every point is written here): on several threads when the figure is large enough
 // (kParallelFrom lines) and the machine has the CPUs for it, otherwise on this one. The figure
 // is the same either way: the lines read in file order through ReadPointLines (point_reader.h)
 // up to the first that fails or the count, and (0, 0) from there on. Throws nothing but

@@ -6,6 +6,7 @@
 #include "memory_budget.h"
 #include "number_text.h"
 #include "open_dialog.h"
+#include "parallel_runs.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
 #include "point_list_model.h"
@@ -226,9 +227,11 @@ void TForm1::layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)())
 
 void TForm1::FormCreate()
 {
+    m_pointsAreSnapshot = false;
     if (!Processor)
         Processor = std::make_unique<T2DGraphProgesor>(0);
-    Processor->AssignPoints(Snapshot);
+    Processor->AssignPoints(*Snapshot);
+    m_pointsAreSnapshot = true;
 
     // The bars lie along the drawing area in the window's own units, but their ranges are
     // the surface's pixels: one step of a bar moves the origin by one pixel of the surface.
@@ -241,7 +244,7 @@ void TForm1::FormCreate()
     layOutBar(ScrollBar1, area.width(), &TForm1::ScrollBar1Change);
 
     ComboBox2->setEditText(QString());
-    m_pointList->refill(&Snapshot);
+    refillPointList();
     ComboBox2->setCurrentIndex(0);
 
     Processor->OriginX = ScrollBar1->value();
@@ -280,10 +283,33 @@ std::optional<QString> TForm1::showOpenDialog()
 void TForm1::keepFigureForReset()
 {
     // The engine's buffer becomes the snapshot, and FormCreate copies it back: one copy of the
-    // figure, not two. Until then the engine holds no figure.
-    m_pointList->hold(std::exchange(Snapshot, std::move(Processor->Points)));
-    Processor->Points.clear();
+    // figure, not two. Until then the engine holds no figure; the list keeps the old snapshot
+    // alive (m_listed) until the rebuild refills it.
+    // A figure whose bits the window or its history already holds (the same file opened
+    // again, a cancelled open) takes that buffer instead, so that they are held once.
+    m_pointsAreSnapshot = false;
+    TRealPix &figure = Processor->Points;
+    const auto same = [&figure](const std::shared_ptr<const TRealPix> &kept) {
+        return kept && kept->size() == figure.size()
+            && SameBytesInRuns(kept->data(), figure.data(), figure.size());
+    };
+    const TWindowState *shown = m_history.current();
+    if (!same(Snapshot)) {
+        if (shown && same(shown->Snapshot))
+            Snapshot = shown->Snapshot;
+        else if (shown && same(shown->Points))
+            Snapshot = shown->Points;
+        else
+            Snapshot = std::make_shared<const TRealPix>(std::move(figure));
+    }
+    Processor->Points = TRealPix();
     Processor->Count = 0;
+}
+
+void TForm1::refillPointList()
+{
+    m_pointList->refill(Snapshot.get());
+    m_listed = Snapshot;
 }
 
 void TForm1::N2Click()
@@ -399,9 +425,12 @@ void TForm1::recordStep(TStepKind kind) noexcept
     showMatrices();
     if (m_rebuildSteps > 0)
         return;
+    const bool pointsAreSnapshot = kind == TStepKind::Rebuild && m_pointsAreSnapshot;
+    m_pointsAreSnapshot = false;
     try {
         m_history.record(kind, Processor->Points, Snapshot, Processor->Matrix, m_product,
-            Processor->OriginX, Processor->OriginY, ScrollBar1->value(), ScrollBar2->value());
+            Processor->OriginX, Processor->OriginY, ScrollBar1->value(), ScrollBar2->value(),
+            pointsAreSnapshot);
     } catch (...) {
         // The history has emptied itself; the command itself has done its work.
     }
@@ -450,9 +479,6 @@ void TForm1::restore(const TWindowState &to, const TWindowState *from)
     std::optional<TRealPix> points;
     if (!from || to.Points != from->Points)
         points.emplace(*to.Points);
-    std::optional<TRealPix> snapshot;
-    if (!from || to.Snapshot != from->Snapshot)
-        snapshot.emplace(*to.Snapshot);
     TScreenPix screen;
     if (Processor->ScreenPoints.size() != to.Points->size())
         screen.resize(to.Points->size());
@@ -472,10 +498,9 @@ void TForm1::restore(const TWindowState &to, const TWindowState *from)
         ScrollBar1->setValue(to.Bar1);
         ScrollBar2->setValue(to.Bar2);
     }
-    if (snapshot)
-        Snapshot.swap(*snapshot);
+    Snapshot = to.Snapshot;
     ComboBox2->setEditText(QString());
-    m_pointList->refill(&Snapshot);
+    refillPointList();
     ComboBox2->setCurrentIndex(0);
     m_product = to.Product;
     showMatrices();

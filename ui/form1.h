@@ -100,7 +100,7 @@ public:
     // How a long load is watched; tests hold it, and cancel it, through these.
     LoadSeams &loadSeams() { return m_loadSeams; }
     T2DGraphProgesor *processor() { return Processor.get(); }
-    const TRealPix &snapshot() const { return Snapshot; }
+    const TRealPix &snapshot() const { return *Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
     const LayoutScale &layoutScale() const { return m_scale; }
     THistory &history() { return m_history; }
@@ -157,8 +157,10 @@ private:
     // Places the controls; in form1_layout.cpp.
     void createControls();
     // The open command's figure becomes the one a reset brings back; the point list keeps the
-    // figure it listed until the rebuild refills it (PointListModel::hold).
+    // figure it listed until the rebuild refills it.
     void keepFigureForReset();
+    // The point list shows the snapshot, which it keeps alive until the next refill.
+    void refillPointList();
     void connectHandlers();
     // Keys, the quit item, drops and the drawing area's tooltip.
     void connectDesktop();
@@ -200,7 +202,14 @@ private:
     std::optional<TLoadOutcome> loadFigure(const QString &path);
 
     std::unique_ptr<T2DGraphProgesor> Processor;
-    TRealPix Snapshot;
+    // What «Сброс» brings back; never null. Read-only and shared with the history's states
+    // that hold the same bits, so that an open or a reset costs no copy of it.
+    std::shared_ptr<const TRealPix> Snapshot = std::make_shared<const TRealPix>();
+    // The buffer the point list reads, until its next refill.
+    std::shared_ptr<const TRealPix> m_listed;
+    // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
+    // them, so that its step shares one buffer for both without comparing them.
+    bool m_pointsAreSnapshot = false;
     LayoutScale m_scale;
     PointListModel *m_pointList;
     ErrorGuard m_guard;
