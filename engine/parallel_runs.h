@@ -118,8 +118,10 @@ bool SameBytesInRuns(const T *a, const T *b, std::size_t n)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     std::array<bool, kMaxThreads> differ {};
-    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
-        differ[k] = end > begin && std::memcmp(a + begin, b + begin, (end - begin) * sizeof(T)) != 0;
-    });
+    ForEachRun(
+        n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
+            differ[k]
+                = end > begin && std::memcmp(a + begin, b + begin, (end - begin) * sizeof(T)) != 0;
+        });
     return std::find(differ.begin(), differ.end(), true) == differ.end();
 }

@@ -13,7 +13,8 @@ std::uint64_t BufferBytes(const std::shared_ptr<const TRealPix> &p)
 
 bool SameFigure(const TRealPix &a, const TRealPix &b)
 {
-    return a.size() == b.size() && (a.data() == b.data() || SameBytesInRuns(a.data(), b.data(), a.size()));
+    return a.size() == b.size()
+        && (a.data() == b.data() || SameBytesInRuns(a.data(), b.data(), a.size()));
 }
 
 // A buffer already kept that holds exactly the bits of figure, or null.
