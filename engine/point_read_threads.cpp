@@ -8,12 +8,40 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A run of lines a thread for every whole kLinesPerRun lines, and one more (see ThreadsFor).
 constexpr std::size_t kLinesPerRun = kParallelFrom / 4;
 // Beyond this many bytes a line on average, the file is mostly not the figure.
 constexpr std::size_t kMaxBytesPerLine = 128;
+
+// The line feeds in [from, to), sixteen bytes a step: the compiler leaves std::count a byte at a
+// time, and the count is a whole pass over the file before the reading can start.
+std::size_t CountLineFeeds(const char *from, const char *to)
+{
+    std::size_t lines = 0;
+#if defined(__x86_64__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    // Each byte lane counts up to 255 matches before the lanes are summed.
+    constexpr std::ptrdiff_t kBlock = 255 * 16;
+    while (to - from >= 16) {
+        const char *const blockEnd = from + std::min<std::ptrdiff_t>(kBlock, (to - from) & ~15);
+        __m128i lanes = _mm_setzero_si128();
+        for (; from < blockEnd; from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        lines += static_cast<std::size_t>(_mm_cvtsi128_si64(sums))
+            + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    return lines + static_cast<std::size_t>(std::count(from, to, '\n'));
+}
 
 // The line feeds in [from, to), counted a slice at a time: each slice's pages are given back once
 // counted (the reading pass that follows touches them again, but the file is never resident
@@ -25,7 +53,7 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to,
     const char *released = from;
     for (const char *at = from; at < to;) {
         const char *const next = to - at > kSlice ? at + kSlice : to;
-        lines += static_cast<std::size_t>(std::count(at, next, '\n'));
+        lines += CountLineFeeds(at, next);
         released = file.Release(released, next);
         at = next;
         if (watch && watch->Cancelled())
