@@ -303,6 +303,7 @@ TProblem CopyMatchesSource()
         return {};
     };
     T2DGraphProgesor e;
+    SoilHeap(kFigure);
     e.AssignPoints(figure);
     TProblem problem = copied(e, "into an empty engine");
     const auto stale = [&](std::size_t n) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -399,6 +400,7 @@ void TestPointFile::load()
     if (!inEffect.ok)
         QFAIL("locale not available");
     T2DGraphProgesor p = Stale();
+    SoilHeap(expected.size());
     p.LoadFromFile(kFixtures / file.toStdString());
     QCOMPARE(Describe(p), Expected(expected));
 }
@@ -615,9 +617,15 @@ void TestPointFile::largeFiles()
     const fs::path path = ScratchPath("large.txt");
     WriteFile(path, content);
     T2DGraphProgesor p = Stale();
+    SoilHeap(expected.size());
     p.LoadFromFile(path);
     QCOMPARE(p.Count, count);
     QCOMPARE(p.ScreenPoints.size(), expected.size());
+    const auto screen = std::find_if(p.ScreenPoints.begin(), p.ScreenPoints.end(),
+        [](const TScreenPoint &s) { return s != TScreenPoint {}; });
+    QVERIFY2(screen == p.ScreenPoints.end(),
+        qPrintable(
+            QStringLiteral("screen point %1 is not zero").arg(screen - p.ScreenPoints.begin())));
     QCOMPARE(p.Points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (!SameBits(p.Points[i], expected[i]))
