@@ -4,7 +4,6 @@
 #include "file_bytes.h"
 #include "memory_budget.h"
 #include "number_text.h"
-#include "parallel_runs.h"
 #include "point_read_threads.h"
 #include "point_reader.h"
 
@@ -328,23 +327,16 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             ScreenPoints.reserve(count);
             AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
             // Sized without being written: the reading threads are the first to touch the
-            // world points' pages, and the screen points are zeroed on threads too, a slice
-            // at a time, so that a stop is not kept waiting for a large figure.
+            // pages, writing each point and zeroing its screen point.
             Points.resize(count);
             ScreenPoints.resize(count);
-            constexpr std::size_t kSlice = std::size_t(1) << 24;
-            for (std::size_t done = 0; done < count;) {
-                const std::size_t size = std::min(count - done, kSlice);
-                FillInRuns(ScreenPoints.data() + done, size, TScreenPoint {});
-                done += size;
-                if (watch && !watch->Report(0)) {
-                    empty();
-                    return std::nullopt;
-                }
+            if (count > 0 && watch && !watch->Report(0)) {
+                empty();
+                return std::nullopt;
             }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch);
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints);
             if (watch && watch->Cancelled()) {
                 empty();
                 return std::nullopt;

@@ -62,12 +62,20 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to,
     return lines;
 }
 
+// The points from read on, and their screen points, are (0, 0).
+void ZeroTail(TRealPix &points, TScreenPoint *screen, std::size_t read)
+{
+    FillInRuns(points.data() + read, points.size() - read, TRealPoint {});
+    if (screen)
+        FillInRuns(screen + read, points.size() - read, TScreenPoint {});
+}
+
 // The threaded reading: body split into runs of whole lines, one a thread, each read by
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
-std::optional<TFigureStop> ReadInParallel(
-    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
+std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileBytes &file, char d,
+    TRealPix &points, TLoadWatch *watch, TScreenPoint *screen)
 {
     const std::size_t count = points.size();
     // The threads share out the whole body, so they would read past line N + 1 when the file
@@ -110,7 +118,8 @@ std::optional<TFigureStop> ReadInParallel(
         const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
-        stopped[k] = ReadPointLines(run, file, d, points.data(), first[k], count, &line, watch);
+        stopped[k]
+            = ReadPointLines(run, file, d, points.data(), first[k], count, &line, watch, screen);
         if (line.data())
             failed[k] = line;
     });
@@ -127,25 +136,27 @@ std::optional<TFigureStop> ReadInParallel(
             break;
         }
     }
-    FillInRuns(points.data() + stop.Read, points.size() - stop.Read, TRealPoint {});
+    ZeroTail(points, screen, stop.Read);
     return stop;
 }
 
 } // namespace
 
-TFigureStop ReadFigure(
-    std::string_view body, const TFileBytes &file, char d, TRealPix &points, TLoadWatch *watch)
+TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
+    TLoadWatch *watch, TScreenPix *screenPoints)
 {
-    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch))
+    TScreenPoint *const screen = screenPoints ? screenPoints->data() : nullptr;
+    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch, screen))
         return *stop;
     // The threads that did start may have filled some points.
     std::string_view line;
-    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch),
+    TFigureStop stop { ReadPointLines(
+                           body, file, d, points.data(), 0, points.size(), &line, watch, screen),
         std::nullopt };
     if (watch && watch->Cancelled())
         return stop;
     if (line.data())
         stop.Failed = line;
-    FillInRuns(points.data() + stop.Read, points.size() - stop.Read, TRealPoint {});
+    ZeroTail(points, screen, stop.Read);
     return stop;
 }

@@ -22,6 +22,7 @@ struct TFigureStop
 // ReadPointLines (point_reader.h) up to the first that fails or the count, and (0, 0) from there
 // on. Throws nothing but std::bad_alloc, for the threads' bookkeeping, before any point is read. A
 // watch, when given, hears of the bytes read and may stop the reading: the points are then left as
-// they stand.
+// they stand. Screen points, when given, are sized as points are, and the reading zeroes them
+// all on the same threads (but for a stop).
 TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
-    TLoadWatch *watch = nullptr);
+    TLoadWatch *watch = nullptr, TScreenPix *screen = nullptr);
