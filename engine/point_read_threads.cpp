@@ -14,8 +14,10 @@
 
 namespace {
 
-// A run of lines a thread for every whole kLinesPerRun lines, and one more (see ThreadsFor).
+// A thread for every whole kLinesPerRun lines, and one more (see ThreadsFor).
 constexpr std::size_t kLinesPerRun = kParallelFrom / 4;
+// Each thread's share is cut into this many chunks, taken in turn by whichever thread is free.
+constexpr std::size_t kChunksPerThread = 8;
 // Beyond this many bytes a line on average, the file is mostly not the figure.
 constexpr std::size_t kMaxBytesPerLine = 128;
 
@@ -70,7 +72,7 @@ void ZeroTail(TRealPix &points, TScreenPoint *screen, std::size_t read)
         FillInRuns(screen + read, points.size() - read, TScreenPoint {});
 }
 
-// The threaded reading: body split into runs of whole lines, one a thread, each read by
+// The threaded reading: body split into chunks of whole lines, several a thread, each read by
 // ReadPointLines. Each line is read alone, so the figure is the serial one once the first line
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
@@ -82,39 +84,45 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
     // holds much more than the figure; the serial reading stops there.
     if (body.size() / kMaxBytesPerLine > count)
         return std::nullopt;
-    const unsigned runs = ThreadsFor(count, kLinesPerRun);
-    if (runs < 2)
+    const unsigned threads = ThreadsFor(count, kLinesPerRun);
+    if (threads < 2)
         return std::nullopt;
+    const std::size_t chunks = std::size_t(threads) * kChunksPerThread;
 
-    // Runs of about equal size, each starting at a line's start.
+    // Chunks of about equal size, each starting at a line's start.
     const char *const begin = body.data();
     const char *const end = begin + body.size();
-    std::vector<const char *> starts(runs + 1, end);
+    std::vector<const char *> starts(chunks + 1, end);
     starts[0] = begin;
-    for (unsigned k = 1; k < runs; ++k) {
-        const char *at = std::max(begin + body.size() / runs * k, starts[k - 1]);
+    for (std::size_t k = 1; k < chunks; ++k) {
+        const char *at = std::max(begin + body.size() / chunks * k, starts[k - 1]);
         const auto *lf = static_cast<const char *>(std::memchr(at, '\n', end - at));
         starts[k] = lf ? lf + 1 : end;
     }
+    const auto cancelled = [watch] { return watch && watch->Cancelled(); };
 
-    // Each run's first line index, from the line feeds before it; first[runs] is then the
+    // Each chunk's first line index, from the line feeds before it; first[chunks] is then the
     // number of lines, a last line without a line feed included.
-    std::vector<std::size_t> first(runs + 1, 0);
-    if (!RunEach(runs, [&](unsigned k) {
+    std::vector<std::size_t> first(chunks + 1, 0);
+    if (!RunChunks(threads, chunks, [&](std::size_t k) {
+            if (cancelled())
+                return;
             const TFileBytes::TThreadWatch fileWatch(file);
             first[k + 1] = CountLines(file, starts[k], starts[k + 1], watch);
         }))
         return std::nullopt;
-    if (watch && watch->Cancelled())
+    if (cancelled())
         return TFigureStop {};
-    for (unsigned k = 0; k < runs; ++k)
+    for (std::size_t k = 0; k < chunks; ++k)
         first[k + 1] += first[k];
-    first[runs] += begin != end && end[-1] != '\n';
+    first[chunks] += begin != end && end[-1] != '\n';
 
-    // Where each run stopped: first[k + 1] when it read all its lines.
-    std::vector<std::size_t> stopped(runs, count);
-    std::vector<std::optional<std::string_view>> failed(runs);
-    const bool read = RunEach(runs, [&](unsigned k) {
+    // Where each chunk stopped: first[k + 1] when it read all its lines.
+    std::vector<std::size_t> stopped(chunks, count);
+    std::vector<std::optional<std::string_view>> failed(chunks);
+    const bool read = RunChunks(threads, chunks, [&](std::size_t k) {
+        if (cancelled())
+            return;
         const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
@@ -125,12 +133,12 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
     });
     if (!read)
         return std::nullopt;
-    if (watch && watch->Cancelled())
+    if (cancelled())
         return TFigureStop {};
-    // The first run that stopped short of its end holds the line that ends the figure; past
+    // The first chunk that stopped short of its end holds the line that ends the figure; past
     // the file's last line the serial reading stops too.
-    TFigureStop stop { std::min(first[runs], count), std::nullopt };
-    for (unsigned k = 0; k < runs; ++k) {
+    TFigureStop stop { std::min(first[chunks], count), std::nullopt };
+    for (std::size_t k = 0; k < chunks; ++k) {
         if (stopped[k] < first[k + 1]) {
             stop = { std::min(stopped[k], count), failed[k] };
             break;
