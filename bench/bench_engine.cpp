@@ -233,7 +233,7 @@ void BM_ReadAndCountLinesParallel(benchmark::State &state, TPointKind kind, std:
     });
 }
 
-// One rotation and its redraw: a small angle each way in turn, so that the figure stays where
+// One rotation and its redraw, as the window makes them: a small angle each way in turn, so that the figure stays where
 // it lies, on the surface, however many times it runs.
 void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
@@ -247,13 +247,21 @@ void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         engine.OriginY = kind == TPointKind::Curve ? kHeight : kOriginY;
         QImage surface = Surface();
         bool odd = false;
+        // As the window runs a transform: out of place into new arrays, projected as it goes,
+        // drawn, and the new arrays swapped in (the old ones freed).
         for (auto _ : state) {
-            engine.Rotate(odd ? -0.01 : 0.01);
-            engine.Draw(surface, true);
+            T2DGraphProgesor work(0);
+            work.OriginX = engine.OriginX;
+            work.OriginY = engine.OriginY;
+            work.Rotate(odd ? -0.01 : 0.01);
+            const bool projected = work.ApplyMatrixFrom(engine.Points, engine.Count);
+            work.DrawProjected(surface, true, projected, nullptr);
+            engine.Points.swap(work.Points);
+            engine.ScreenPoints.swap(work.ScreenPoints);
             odd = !odd;
         }
         PerItem(state, static_cast<double>(n));
-        state.SetLabel("rotate, clear, axes, projection, polyline");
+        state.SetLabel("rotate out of place and project, clear, axes, polyline");
     });
 }
 

@@ -155,7 +155,7 @@ TRealPix ReadPointsFromChars(const std::filesystem::path &path)
             break;
         points.push_back(p);
     }
-    points.resize(static_cast<std::size_t>(count));
+    points.resize(static_cast<std::size_t>(count), TRealPoint {});
     return points;
 }
 

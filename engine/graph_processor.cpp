@@ -43,11 +43,10 @@ uint32_t PaletteRgb(QPalette::ColorRole role)
 void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
 {
     const std::size_t n = points.size();
-    // The rebuild hands over a figure of the size the engine already holds, so the arrays
-    // usually have the room and are overwritten on the threads. Fresh arrays are value-
-    // initialised on this thread, on huge pages as the load's are, which keeps that pass from
-    // costing a fault per 4 KiB page; both are had before either is taken, so that a refused
-    // allocation leaves the figure as it was.
+    // Both arrays are had before either is taken, so that a refused allocation leaves the
+    // figure as it was. Fresh ones are sized without being written (TUnfilledAllocator), on
+    // huge pages as the load's are, so that their pages are first touched by the threads that
+    // copy and zero them.
     const auto sized = [n](auto &fresh) {
         fresh.reserve(n);
         AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
@@ -68,12 +67,11 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
         Points.resize(n);
     if (!self)
         CopyInRuns(points.data(), n, Points.data());
-    if (newScreen) {
+    if (newScreen)
         ScreenPoints.swap(freshScreen);
-    } else {
+    else
         ScreenPoints.resize(n);
-        FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
-    }
+    FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
     Count = static_cast<int32_t>(n);
 }
 

@@ -13,10 +13,44 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class QImage;
+
+// std::allocator, except that an element the container value-initialises (resize, the size
+// constructor) is left unwritten. A figure's arrays are sized on one thread and then filled on
+// many: zeroing them first would cost a pass over every page, on the wrong thread, before the
+// work starts. Whoever sizes such an array writes every element it adds; the fill constructor
+// and assign(n, value) do, as always.
+template <typename T>
+struct TUnfilledAllocator : std::allocator<T>
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    template <typename U>
+    struct rebind
+    {
+        using other = TUnfilledAllocator<U>;
+    };
+
+    TUnfilledAllocator() = default;
+    template <typename U>
+    TUnfilledAllocator(const TUnfilledAllocator<U> &) noexcept
+    { }
+
+    // The storage of an implicit-lifetime type already holds the object.
+    void construct(T *) noexcept { }
+    template <typename... Args>
+    void construct(T *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) T(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const TUnfilledAllocator &, const TUnfilledAllocator &) { return true; }
+};
 
 // A world point: x to the right, y upwards, one unit per pixel of the surface.
 struct TRealPoint
@@ -27,8 +61,9 @@ struct TRealPoint
 };
 static_assert(sizeof(TRealPoint) == 16);
 
-// A figure, in drawing order. Owned by value: a copy is independent.
-using TRealPix = std::vector<TRealPoint>;
+// A figure, in drawing order. Owned by value: a copy is independent. resize() leaves the new
+// points unwritten (TUnfilledAllocator).
+using TRealPix = std::vector<TRealPoint, TUnfilledAllocator<TRealPoint>>;
 
 // A pixel position on the surface: x to the right, y downwards, (0, 0) at the top-left corner.
 struct TScreenPoint
@@ -39,7 +74,8 @@ struct TScreenPoint
 };
 static_assert(sizeof(TScreenPoint) == 8);
 
-using TScreenPix = std::vector<TScreenPoint>;
+// resize() leaves the new points unwritten, as TRealPix's does.
+using TScreenPix = std::vector<TScreenPoint, TUnfilledAllocator<TScreenPoint>>;
 
 // A load watched from another thread: the bytes of the file it has read, and a request to stop
 // that the load checks every few thousand lines and between slices of its arrays.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <thread>
@@ -109,5 +110,33 @@ void FillInRuns(T *dst, std::size_t n, const T &value)
 {
     ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned, std::size_t begin, std::size_t end) {
         std::fill(dst + begin, dst + end, value);
+    });
+}
+
+// Whether n elements at a and at b hold the same bytes, compared over threads for large arrays.
+template <typename T>
+bool SameBytesInRuns(const T *a, const T *b, std::size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::array<bool, kMaxThreads> differ {};
+    ForEachRun(
+        n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
+            differ[k]
+                = end > begin && std::memcmp(a + begin, b + begin, (end - begin) * sizeof(T)) != 0;
+        });
+    return std::find(differ.begin(), differ.end(), true) == differ.end();
+}
+
+// Runs work(c) for c = 0 .. chunks - 1 on `threads` threads of their own, each taking the next
+// chunk no thread has taken yet: a thread the machine holds up leaves more of the work to the
+// others, where fixed shares would keep them all waiting for it. False when a thread could not
+// be started, after the ones that were have done every chunk. work must not throw.
+template <typename Work>
+bool RunChunks(unsigned threads, std::size_t chunks, const Work &work)
+{
+    std::atomic<std::size_t> next { 0 };
+    return RunEach(threads, [&](unsigned) {
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            work(c);
     });
 }

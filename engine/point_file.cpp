@@ -21,11 +21,10 @@
 namespace {
 
 // What a loaded figure costs per point once the window has it: the engine's world and screen
-// points, the window's snapshot of the world points, and the undo history's copy of the step
-// that opened it (counted always: the history takes it whenever its own budget allows). The
-// point list's popup costs nothing a row.
+// points and one more copy of the world points, the window's snapshot, which the undo history's
+// step that opened it shares rather than copies. The point list's popup costs nothing a row.
 constexpr std::uint64_t kBytesPerPoint
-    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint) + sizeof(TRealPoint);
+    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint);
 
 // The characters of the header's count, one at a time; a line read from the file drops its CR
 // bytes wherever they stand, so the reader of the file's own header passes over them.
@@ -327,20 +326,17 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
             ScreenPoints.reserve(count);
             AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
-            // Filled a slice at a time, so that a stop is not kept waiting for a large figure.
-            constexpr std::size_t kSlice = std::size_t(1) << 20;
-            for (std::size_t size = 0; size < count;) {
-                size = std::min(count, size + kSlice);
-                ScreenPoints.resize(size);
-                Points.resize(size);
-                if (watch && !watch->Report(0)) {
-                    empty();
-                    return std::nullopt;
-                }
+            // Sized without being written: the reading threads are the first to touch the
+            // pages, writing each point and zeroing its screen point.
+            Points.resize(count);
+            ScreenPoints.resize(count);
+            if (count > 0 && watch && !watch->Report(0)) {
+                empty();
+                return std::nullopt;
             }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch);
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints);
             if (watch && watch->Cancelled()) {
                 empty();
                 return std::nullopt;

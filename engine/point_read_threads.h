@@ -16,11 +16,13 @@ struct TFigureStop
 };
 
 // Reads the point lines of body, the bytes after the header line, into points, which the
-// caller has sized to the count: on several threads when the figure is large enough
-// (kParallelFrom lines) and the machine has the CPUs for it, otherwise on this one. The figure
-// is the same either way: the lines read in file order through ReadPointLines (point_reader.h)
-// up to the first that fails or the count, and (0, 0) from there on. Throws nothing but
-// std::bad_alloc, for the threads' bookkeeping, before any point is read. A watch, when given,
-// hears of the bytes read and may stop the reading: the points are then left as they stand.
+// caller has sized to the count, written or not (every point is written here): on several threads
+// when the figure is large enough (kParallelFrom lines) and the machine has the CPUs for it,
+// otherwise on this one. The figure is the same either way: the lines read in file order through
+// ReadPointLines (point_reader.h) up to the first that fails or the count, and (0, 0) from there
+// on. Throws nothing but std::bad_alloc, for the threads' bookkeeping, before any point is read. A
+// watch, when given, hears of the bytes read and may stop the reading: the points are then left as
+// they stand. Screen points, when given, are sized as points are, and the reading zeroes them
+// all on the same threads (but for a stop).
 TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
-    TLoadWatch *watch = nullptr);
+    TLoadWatch *watch = nullptr, TScreenPix *screen = nullptr);

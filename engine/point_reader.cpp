@@ -8,7 +8,7 @@
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
-    TLoadWatch *watch)
+    TLoadWatch *watch, TScreenPoint *screen)
 {
     std::size_t index = from;
     std::string_view line;
@@ -41,6 +41,8 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
                 break;
             }
             points[index] = point;
+            if (screen)
+                screen[index] = TScreenPoint {};
         }
     } catch (...) {
         // This line fails; index is its index.

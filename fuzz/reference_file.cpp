@@ -36,7 +36,7 @@ TRealPix RefLoad(std::string_view bytes, char d)
     const std::optional<int32_t> n = RefCount(lines[0]);
     if (!n || *n < 0)
         return {};
-    TRealPix points(static_cast<std::size_t>(*n));
+    TRealPix points(static_cast<std::size_t>(*n), TRealPoint {});
     for (std::size_t i = 0; i < points.size(); ++i) {
         const std::string_view line = i + 1 < lines.size() ? lines[i + 1] : std::string_view();
         const std::size_t semicolon = line.find(';');

@@ -1,7 +1,7 @@
 #pragma once
 
-// What every suite shares: a locale scope, resident memory, bit-for-bit comparison of engine
-// values, and how failing comparisons of engine values print.
+// What every suite shares: a locale scope, resident memory, a soiled heap, bit-for-bit comparison
+// of engine values, and how failing comparisons of engine values print.
 
 #include "graph_processor.h"
 #include "matrix.h"
@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,27 @@
 
 Q_DECLARE_METATYPE(TRealPoint)
 Q_DECLARE_METATYPE(TScreenPoint)
+
+// Leaves freed blocks of the sizes a figure of n points asks for (its world and screen points),
+// full of a pattern nothing writes, where the figure's own blocks will come from: a point sized
+// but left unwritten then shows, where fresh pages would read as zeros.
+inline void SoilHeap(std::size_t n)
+{
+    // The first round's large blocks are mapped, and freeing them raises malloc's threshold
+    // for mapping, so that the second round's come from the heap the figure is had from.
+    for (int round = 0; round < 2; ++round) {
+        void *blocks[] = { std::malloc(n * sizeof(TRealPoint) + 1),
+            std::malloc(n * sizeof(TScreenPoint) + 1) };
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (!blocks[i])
+                continue;
+            std::memset(blocks[i], 0xA5, n * (i == 0 ? sizeof(TRealPoint) : sizeof(TScreenPoint)));
+            asm volatile("" : : "r"(blocks[i]) : "memory"); // the stores are not dead
+        }
+        for (void *block : blocks)
+            std::free(block);
+    }
+}
 
 // Switches the C library's locale (all of it, or one category) for one scope and puts back the
 // one it found. ok is false when the system does not have the locale asked for.

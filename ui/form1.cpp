@@ -6,6 +6,7 @@
 #include "memory_budget.h"
 #include "number_text.h"
 #include "open_dialog.h"
+#include "parallel_runs.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
 #include "point_list_model.h"
@@ -302,9 +303,11 @@ void TForm1::layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)())
 
 void TForm1::FormCreate()
 {
+    m_pointsAreSnapshot = false;
     if (!Processor)
         Processor = std::make_unique<T2DGraphProgesor>(0);
-    Processor->AssignPoints(Snapshot);
+    Processor->AssignPoints(*Snapshot);
+    m_pointsAreSnapshot = true;
 
     // The bars lie along the drawing area in the window's own units, but their ranges are
     // the surface's pixels: one step of a bar moves the origin by one pixel of the surface.
@@ -317,7 +320,7 @@ void TForm1::FormCreate()
     layOutBar(ScrollBar1, area.width(), &TForm1::ScrollBar1Change);
 
     ComboBox2->setEditText(QString());
-    m_pointList->refill(&Snapshot);
+    refillPointList();
     ComboBox2->setCurrentIndex(0);
 
     Processor->OriginX = ScrollBar1->value();
@@ -424,10 +427,33 @@ std::optional<QString> TForm1::showOpenDialog()
 void TForm1::keepFigureForReset()
 {
     // The engine's buffer becomes the snapshot, and FormCreate copies it back: one copy of the
-    // figure, not two. Until then the engine holds no figure.
-    m_pointList->hold(std::exchange(Snapshot, std::move(Processor->Points)));
-    Processor->Points.clear();
+    // figure, not two. Until then the engine holds no figure; the list keeps the old snapshot
+    // alive (m_listed) until the rebuild refills it.
+    // A figure whose bits the window or its history already holds (the same file opened
+    // again, a cancelled open) takes that buffer instead, so that they are held once.
+    m_pointsAreSnapshot = false;
+    TRealPix &figure = Processor->Points;
+    const auto same = [&figure](const std::shared_ptr<const TRealPix> &kept) {
+        return kept && kept->size() == figure.size()
+            && SameBytesInRuns(kept->data(), figure.data(), figure.size());
+    };
+    const TWindowState *shown = m_history.current();
+    if (!same(Snapshot)) {
+        if (shown && same(shown->Snapshot))
+            Snapshot = shown->Snapshot;
+        else if (shown && same(shown->Points))
+            Snapshot = shown->Points;
+        else
+            Snapshot = std::make_shared<const TRealPix>(std::move(figure));
+    }
+    Processor->Points = TRealPix();
     Processor->Count = 0;
+}
+
+void TForm1::refillPointList()
+{
+    m_pointList->refill(Snapshot.get());
+    m_listed = Snapshot;
 }
 
 void TForm1::N2Click()
@@ -570,9 +596,12 @@ void TForm1::recordStep(TStepKind kind) noexcept
     showMatrices();
     if (m_rebuildSteps > 0)
         return;
+    const bool pointsAreSnapshot = kind == TStepKind::Rebuild && m_pointsAreSnapshot;
+    m_pointsAreSnapshot = false;
     try {
         m_history.record(kind, Processor->Points, Snapshot, Processor->Matrix, m_product,
-            Processor->OriginX, Processor->OriginY, ScrollBar1->value(), ScrollBar2->value());
+            Processor->OriginX, Processor->OriginY, ScrollBar1->value(), ScrollBar2->value(),
+            pointsAreSnapshot);
     } catch (...) {
         // The history has emptied itself; the command itself has done its work.
     }
@@ -606,10 +635,10 @@ void TForm1::stepHistory(bool back)
     const bool clear = CK->isChecked();
     // Every copy first, in the job, so that a failed one or a cancel leaves the window as it
     // was. A figure whose buffer is the one shown now is already in place, and is lent; so are
-    // the screen points when they have the figure's size.
+    // the screen points when they have the figure's size. The snapshot is the state's own,
+    // shared.
     const std::size_t n = to->Points->size();
     const bool newPoints = !from || to->Points != from->Points;
-    const bool newSnapshot = !from || to->Snapshot != from->Snapshot;
     const bool lendScreen = Processor->ScreenPoints.size() == n;
     T2DGraphProgesor work;
     if (!newPoints)
@@ -625,15 +654,12 @@ void TForm1::stepHistory(bool back)
     work.Count = static_cast<int32_t>(n);
     work.OriginX = to->OriginX;
     work.OriginY = to->OriginY;
-    std::optional<TRealPix> snapshot;
     Drawn drawn { Image1->surface().copy(), {} };
     std::atomic<bool> stop { false };
     const bool done = job.run(stop, [&] {
         if (newPoints)
-            work.Points = *to->Points;
-        if (newSnapshot)
-            snapshot.emplace(*to->Snapshot);
-        if (!lendScreen)
+            work.AssignPoints(*to->Points); // over threads, with screen points to match
+        else if (!lendScreen)
             work.ScreenPoints.resize(n);
         drawn.draw(work, clear, stop);
     });
@@ -641,12 +667,11 @@ void TForm1::stepHistory(bool back)
         return;
     giveBack.dismiss();
     stay.dismiss();
-    restore(*to, work, snapshot);
+    restore(*to, work);
     showDrawn(drawn);
 }
 
-void TForm1::restore(
-    const TWindowState &to, T2DGraphProgesor &work, std::optional<TRealPix> &snapshot)
+void TForm1::restore(const TWindowState &to, T2DGraphProgesor &work)
 {
     Processor->Points.swap(work.Points);
     Processor->ScreenPoints.swap(work.ScreenPoints);
@@ -660,10 +685,9 @@ void TForm1::restore(
         ScrollBar1->setValue(to.Bar1);
         ScrollBar2->setValue(to.Bar2);
     }
-    if (snapshot)
-        Snapshot.swap(*snapshot);
+    Snapshot = to.Snapshot;
     ComboBox2->setEditText(QString());
-    m_pointList->refill(&Snapshot);
+    refillPointList();
     ComboBox2->setCurrentIndex(0);
     m_product = to.Product;
     showMatrices();

@@ -105,7 +105,7 @@ public:
     // watched.
     JobSeams &jobSeams() { return m_jobSeams; }
     T2DGraphProgesor *processor() { return Processor.get(); }
-    const TRealPix &snapshot() const { return Snapshot; }
+    const TRealPix &snapshot() const { return *Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
     const LayoutScale &layoutScale() const { return m_scale; }
     THistory &history() { return m_history; }
@@ -162,8 +162,10 @@ private:
     // Places the controls; in form1_layout.cpp.
     void createControls();
     // The open command's figure becomes the one a reset brings back; the point list keeps the
-    // figure it listed until the rebuild refills it (PointListModel::hold).
+    // figure it listed until the rebuild refills it.
     void keepFigureForReset();
+    // The point list shows the snapshot, which it keeps alive until the next refill.
+    void refillPointList();
     void connectHandlers();
     // Keys, the quit item, drops and the drawing area's tooltip.
     void connectDesktop();
@@ -224,13 +226,13 @@ private:
     bool drawFigure(WatchedJob &job, int32_t x, int32_t y, bool clear, Drawn &drawn);
     // A bar's change handler: the origin moves, the step is recorded, the picture shown.
     void barMoved(QScrollBar *bar, TStepKind kind);
-    // A transform of a copy of the figure and its draw, taken as a whole.
+    // A transform of the figure, out of place, and its draw, taken as a whole.
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);
     // Undo (back) or redo.
     void stepHistory(bool back);
     // Puts a state of the history back, its figure and screen points already in work (drawn
-    // there) and its snapshot copied when it differs from the one shown.
-    void restore(const TWindowState &to, T2DGraphProgesor &work, std::optional<TRealPix> &snapshot);
+    // there); its snapshot is shared with the state.
+    void restore(const TWindowState &to, T2DGraphProgesor &work);
     void showMatrices();
     void updateEditActions();
     // The open command's load, off the GUI thread and with a progress dialog when it is long; the
@@ -239,7 +241,14 @@ private:
     std::optional<TLoadOutcome> loadFigure(const QString &path);
 
     std::unique_ptr<T2DGraphProgesor> Processor;
-    TRealPix Snapshot;
+    // What «Сброс» brings back; never null. Read-only and shared with the history's states
+    // that hold the same bits, so that an open or a reset costs no copy of it.
+    std::shared_ptr<const TRealPix> Snapshot = std::make_shared<const TRealPix>();
+    // The buffer the point list reads, until its next refill.
+    std::shared_ptr<const TRealPix> m_listed;
+    // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
+    // them, so that its step shares one buffer for both without comparing them.
+    bool m_pointsAreSnapshot = false;
     LayoutScale m_scale;
     PointListModel *m_pointList;
     ErrorGuard m_guard;

@@ -1,6 +1,7 @@
 #include "history.h"
 
-#include <cstring>
+#include "parallel_runs.h"
+
 #include <utility>
 
 namespace {
@@ -13,7 +14,7 @@ std::uint64_t BufferBytes(const std::shared_ptr<const TRealPix> &p)
 bool SameFigure(const TRealPix &a, const TRealPix &b)
 {
     return a.size() == b.size()
-        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TRealPoint)) == 0);
+        && (a.data() == b.data() || SameBytesInRuns(a.data(), b.data(), a.size()));
 }
 
 // A buffer already kept that holds exactly the bits of figure, or null.
@@ -24,6 +25,15 @@ std::shared_ptr<const TRealPix> Kept(const TRealPix &figure,
         if (*c && SameFigure(**c, figure))
             return *c;
     return nullptr;
+}
+
+// A copy made on threads into pages no thread has touched yet.
+std::shared_ptr<const TRealPix> CopyOf(const TRealPix &figure)
+{
+    auto copy = std::make_shared<TRealPix>();
+    copy->resize(figure.size());
+    CopyInRuns(figure.data(), figure.size(), copy->data());
+    return copy;
 }
 
 } // namespace
@@ -96,9 +106,10 @@ const TWindowState *THistory::current() const
     return m_states.empty() ? nullptr : &m_states[m_index];
 }
 
-void THistory::record(TStepKind kind, const TRealPix &points, const TRealPix &snapshot,
-    const TMatrix3 &matrix, const TExtMatrix3 &product, int32_t originX, int32_t originY, int bar1,
-    int bar2)
+void THistory::record(TStepKind kind, const TRealPix &points,
+    const std::shared_ptr<const TRealPix> &snapshot, const TMatrix3 &matrix,
+    const TExtMatrix3 &product, int32_t originX, int32_t originY, int bar1, int bar2,
+    bool pointsAreSnapshot)
 {
     const bool barMove = kind == TStepKind::OriginBar1 || kind == TStepKind::OriginBar2;
     const bool merge = m_run && barMove && kind == m_runKind && m_index + 1 == m_states.size();
@@ -117,7 +128,9 @@ void THistory::record(TStepKind kind, const TRealPix &points, const TRealPix &sn
     s.Bar2 = bar2;
 
     // Which figures are bits already kept: a bar's move keeps both, a transform the snapshot,
-    // and the rebuild makes the figure a copy of the snapshot.
+    // and the rebuild makes the figure a copy of the snapshot. The caller's snapshot is shared
+    // as it is, never compared: it is the window's own, which takes a kept buffer of the same
+    // bits instead of its own (TForm1::keepFigureForReset), so a copy would only add one.
     const TWindowState *before = current();
     std::shared_ptr<const TRealPix> none;
     const auto &beforePoints = before ? before->Points : none;
@@ -129,12 +142,12 @@ void THistory::record(TStepKind kind, const TRealPix &points, const TRealPix &sn
         s.Points = Kept(points, { &beforePoints, &beforeSnapshot });
         s.Snapshot = before->Snapshot;
     } else {
-        s.Snapshot = Kept(snapshot, { &beforeSnapshot, &beforePoints });
-        s.Points = Kept(points, { &s.Snapshot, &beforePoints, &beforeSnapshot });
+        s.Snapshot = snapshot;
+        s.Points = pointsAreSnapshot
+            ? s.Snapshot
+            : Kept(points, { &s.Snapshot, &beforePoints, &beforeSnapshot });
     }
     const bool pointsNew = !s.Points;
-    const bool snapshotNew = !s.Snapshot;
-    const bool shareNew = pointsNew && snapshotNew && SameFigure(points, snapshot);
 
     // What the new state costs, before anything is copied: a figure that cannot fit is never
     // copied at all.
@@ -145,9 +158,8 @@ void THistory::record(TStepKind kind, const TRealPix &points, const TRealPix &sn
         std::uint64_t bytes = kStateBytes;
         if (pointsNew || !held(s.Points))
             bytes += points.size() * sizeof(TRealPoint);
-        const bool distinct = snapshotNew ? !shareNew : s.Snapshot != s.Points;
-        if (distinct && (snapshotNew || !held(s.Snapshot)))
-            bytes += snapshot.size() * sizeof(TRealPoint);
+        if (s.Snapshot != s.Points && !held(s.Snapshot))
+            bytes += BufferBytes(s.Snapshot);
         return bytes;
     };
     while (m_states.size() > 1 && m_bytes + cost(current()) > m_budget)
@@ -162,11 +174,7 @@ void THistory::record(TStepKind kind, const TRealPix &points, const TRealPix &sn
 
     try {
         if (pointsNew)
-            s.Points = std::make_shared<const TRealPix>(points);
-        if (shareNew)
-            s.Snapshot = s.Points;
-        else if (snapshotNew)
-            s.Snapshot = std::make_shared<const TRealPix>(snapshot);
+            s.Points = CopyOf(points);
         m_states.push_back(std::move(s));
     } catch (...) {
         clear();

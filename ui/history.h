@@ -54,11 +54,15 @@ public:
 
     // Records state after a step of the given kind; what could have been redone is dropped.
     // A move of the same bar right after the last one, with nothing in between, replaces that
-    // step instead, so that a run of moves undoes at once. Copies a figure only when its bits
-    // are new. Throws what a copy throws (std::bad_alloc), and then holds no history.
-    void record(TStepKind kind, const TRealPix &points, const TRealPix &snapshot,
-        const TMatrix3 &matrix, const TExtMatrix3 &product, int32_t originX, int32_t originY,
-        int bar1, int bar2);
+    // step instead, so that a run of moves undoes at once. The snapshot, never null, is kept as
+    // the caller's own buffer, never copied; points are copied only when their bits are new, and
+    // are the snapshot's buffer when pointsAreSnapshot says they hold its bits (the caller's
+    // promise, which spares comparing them). Throws what a copy throws (std::bad_alloc), and then
+    // holds no history.
+    void record(TStepKind kind, const TRealPix &points,
+        const std::shared_ptr<const TRealPix> &snapshot, const TMatrix3 &matrix,
+        const TExtMatrix3 &product, int32_t originX, int32_t originY, int bar1, int bar2,
+        bool pointsAreSnapshot = false);
     // Any command but a bar's move ends a run of moves.
     void breakRun() { m_run = false; }
 

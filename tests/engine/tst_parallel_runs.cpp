@@ -63,7 +63,7 @@ TProblem LoadMatchesDefinition(const fs::path &folder)
     const fs::path path = folder / "lines.txt";
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), content.size());
 
-    TRealPix expected(kLines);
+    TRealPix expected(kLines, TRealPoint {});
     const QList<QByteArray> lines = content.split('\n');
     for (int i = 0; i < kLines; ++i) {
         try {
@@ -303,6 +303,7 @@ TProblem CopyMatchesSource()
         return {};
     };
     T2DGraphProgesor e;
+    SoilHeap(kFigure);
     e.AssignPoints(figure);
     TProblem problem = copied(e, "into an empty engine");
     const auto stale = [&](std::size_t n) {

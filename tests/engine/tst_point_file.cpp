@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -72,7 +73,7 @@ QString Expected(const TRealPix &points)
 {
     T2DGraphProgesor p;
     p.Points = points;
-    p.ScreenPoints.resize(points.size());
+    p.ScreenPoints.assign(points.size(), TScreenPoint {});
     p.Count = static_cast<int32_t>(points.size());
     return Describe(p);
 }
@@ -399,6 +400,7 @@ void TestPointFile::load()
     if (!inEffect.ok)
         QFAIL("locale not available");
     T2DGraphProgesor p = Stale();
+    SoilHeap(expected.size());
     p.LoadFromFile(kFixtures / file.toStdString());
     QCOMPARE(Describe(p), Expected(expected));
 }
@@ -486,8 +488,8 @@ void TestPointFile::loadWritten()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-// The load admits a count only when everything the figure will cost (the engine's arrays, the
-// window's snapshot and the history's copy: 56 bytes a point) fits in what is free less the
+// The load admits a count only when everything the figure will cost (the engine's arrays and
+// the window's snapshot, which the history shares: 40 bytes a point) fits in what is free less the
 // margin the system keeps, 1 GiB at this size. Under an address-space limit of 2 GiB the
 // count is set just inside or just outside that rule, or where an older, smaller rule would
 // let it in; a refused one leaves the set empty at once rather than failing later, in the
@@ -501,11 +503,10 @@ void TestPointFile::budgetEdges_data()
     QTest::addColumn<bool>("fits");
 
     constexpr qlonglong kSlack = 32 * kMiB;
-    QTest::newRow("just inside the margin") << true << -kSlack << 56 << true;
-    QTest::newRow("just outside the margin") << true << kSlack << 56 << false;
-    QTest::newRow("within the margin") << false << -8 * kSlack << 56 << false;
-    QTest::newRow("without the history's copy") << true << -kSlack << 40 << false;
-    QTest::newRow("the engine's arrays alone") << true << -kSlack << 24 << false;
+    QTest::newRow("just inside the margin") << true << -kSlack << 40 << true;
+    QTest::newRow("just outside the margin") << true << kSlack << 40 << false;
+    QTest::newRow("within the margin") << false << -8 * kSlack << 40 << false;
+    QTest::newRow("without the snapshot") << true << -kSlack << 24 << false;
 }
 
 void TestPointFile::budgetEdges()
@@ -535,7 +536,7 @@ void TestPointFile::budgetEdges()
         outcome = p.LoadFromFile(path);
     }
     QCOMPARE(outcome.Count, std::int64_t(count));
-    QCOMPARE(outcome.NeededBytes, 56 * count);
+    QCOMPARE(outcome.NeededBytes, 40 * count);
     // The free bytes told are those the rule compared, the margin taken off.
     QVERIFY2(outcome.FreeBytes + kMiB * 16 > usable && outcome.FreeBytes < usable + 16 * kMiB,
         qPrintable(QStringLiteral("%1 of %2").arg(outcome.FreeBytes).arg(usable)));
@@ -602,7 +603,7 @@ void TestPointFile::largeFiles()
     // The definition, a line at a time; past the end every line is empty.
     QList<QByteArray> lines = content.split('\n');
     const int32_t count = ParseCount(lines[0].replace('\r', "").toStdString());
-    TRealPix expected(static_cast<std::size_t>(count));
+    TRealPix expected(static_cast<std::size_t>(count), TRealPoint {});
     for (int32_t i = 0; i < count; ++i) {
         const QByteArray line
             = i + 1 < lines.size() ? QByteArray(lines[i + 1]).replace('\r', "") : QByteArray();
@@ -616,9 +617,15 @@ void TestPointFile::largeFiles()
     const fs::path path = ScratchPath("large.txt");
     WriteFile(path, content);
     T2DGraphProgesor p = Stale();
+    SoilHeap(expected.size());
     p.LoadFromFile(path);
     QCOMPARE(p.Count, count);
     QCOMPARE(p.ScreenPoints.size(), expected.size());
+    const auto screen = std::find_if(p.ScreenPoints.begin(), p.ScreenPoints.end(),
+        [](const TScreenPoint &s) { return s != TScreenPoint {}; });
+    QVERIFY2(screen == p.ScreenPoints.end(),
+        qPrintable(
+            QStringLiteral("screen point %1 is not zero").arg(screen - p.ScreenPoints.begin())));
     QCOMPARE(p.Points.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (!SameBits(p.Points[i], expected[i]))
@@ -703,7 +710,7 @@ void TestPointFile::truncatedWhileReading()
     const int wholeLines = static_cast<int>(content.left(cut).count('\n'));
     TRealPix expected;
     if (wholeLines > 0) {
-        expected.resize(static_cast<std::size_t>(content.count('\n') - 1));
+        expected.assign(static_cast<std::size_t>(content.count('\n') - 1), TRealPoint {});
         for (int i = 0; i < wholeLines - 1; ++i)
             expected[i] = { double(i), double(-i) };
     }
@@ -739,7 +746,7 @@ void TestPointFile::hugeCount()
     QFETCH(QByteArray, header);
     QFETCH(qulonglong, room);
 
-    if (room == 0 && UsableForFigure() / 56 >= std::uint64_t(ParseCount(header.toStdString())))
+    if (room == 0 && UsableForFigure() / 40 >= std::uint64_t(ParseCount(header.toStdString())))
         QSKIP("this machine could hold the figure");
     const fs::path path = ScratchPath("huge.txt");
     WriteFile(path, header + "\n1;2\n3;4\n");
@@ -755,7 +762,7 @@ void TestPointFile::hugeCount()
     }
     QCOMPARE(Describe(p), Expected({}));
     QCOMPARE(KindName(outcome.Kind), "TooLarge");
-    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 56);
+    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 40);
     QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
 }
 

@@ -54,7 +54,7 @@ std::string PointLines(int n)
 
 TRealPix Points(int n, int read)
 {
-    TRealPix points(static_cast<std::size_t>(n));
+    TRealPix points(static_cast<std::size_t>(n), TRealPoint {});
     for (int i = 0; i < read; ++i)
         points[std::size_t(i)] = { double(i % 300 - 150), double(i % 7 * 20) };
     return points;

@@ -506,6 +506,23 @@ void TestHistory::figuresShared()
     QCOMPARE(grew([&] { h.openPath(std::nullopt); }), state);
     const TWindowState *s = history.current();
     QCOMPARE(s->Points, s->Snapshot);
+    // An open shares one buffer between the window's snapshot and its step; the same bits
+    // opened again take the buffer already kept.
+    QCOMPARE(s->Snapshot.get(), &f.snapshot());
+    QCOMPARE(grew([&] { h.open(square); }), state + kSquareBytes); // the snapshot was moved
+    s = history.current();
+    QCOMPARE(grew([&] { h.open(square); }), state);
+    QCOMPARE(history.current()->Snapshot, s->Snapshot);
+    QCOMPARE(grew([&] { h.open("2\n1;2\n3;4\n"); }), state + 2 * sizeof(TRealPoint));
+    s = history.current();
+    QCOMPARE(s->Points, s->Snapshot);
+    QCOMPARE(s->Snapshot.get(), &f.snapshot());
+    QVERIFY(SameBits(f.snapshot(), TRealPix { { 1, 2 }, { 3, 4 } }));
+    f.UndoAction->trigger();
+    QCOMPARE(history.current()->Snapshot.get(), &f.snapshot());
+    QCOMPARE(f.snapshot().size(), 5u);
+    f.RedoAction->trigger();
+    QCOMPARE(s->Snapshot.get(), &f.snapshot());
     // Dropping the oldest state hands its figures' count to the next one.
     const std::uint64_t all = history.bytes();
     f.history().setBudget(all - 1);

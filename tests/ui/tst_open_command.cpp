@@ -129,7 +129,7 @@ void TestOpenCommand::cutRebuildKeepsListedPoints()
 }
 
 // A figure refused for its size replaces the one shown by an empty one, and the box's figures
-// are the ones the guard compared: 56 bytes a point needed, and under an address-space limit of
+// are the ones the guard compared: 40 bytes a point needed, and under an address-space limit of
 // 3 GiB only 2 GiB free, since the system keeps 1 GiB.
 void TestOpenCommand::tooLargeTellsRoomLeftByMargin()
 {
@@ -146,7 +146,7 @@ void TestOpenCommand::tooLargeTellsRoomLeftByMargin()
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.warnings.size(), 1);
     QVERIFY2(h.warnings.first().endsWith(
-                 QStringLiteral("100000000 точек требуют около 5,2 ГБ памяти, а свободно около "
+                 QStringLiteral("100000000 точек требуют около 3,7 ГБ памяти, а свободно около "
                                 "2,0 ГБ.")),
         qPrintable(h.warnings.first()));
     QCOMPARE(h.form->processor()->Count, 0);
