@@ -177,9 +177,11 @@ public:
     void ApplyMatrix();
     // The same results out of place, in one pass: Points becomes the first count points of
     // source with Matrix, Count its length, and ScreenPoints their projection at the origin, as
-    // Project makes it. Throws EOverflow, with Points, ScreenPoints and Count as they were, when
-    // a result would leave the range; false when a coordinate does not round (Project's
-    // EInvalidOp), the screen points after it then being unspecified. source must not be Points.
+    // Project makes it. The arrays' own room is used when they have enough, which spares the
+    // pages of new ones. Throws EOverflow when a result would leave the range: Count is then as
+    // it was and the arrays' points are unspecified. False when a coordinate does not round
+    // (Project's EInvalidOp), the screen points after it then being unspecified. source must not
+    // be Points.
     bool ApplyMatrixFrom(const TRealPix &source, int32_t count);
 
 private:

@@ -20,11 +20,13 @@
 
 namespace {
 
-// What a loaded figure costs per point once the window has it: the engine's world and screen
-// points and one more copy of the world points, the window's snapshot, which the undo history's
-// step that opened it shares rather than copies. The point list's popup costs nothing a row.
-constexpr std::uint64_t kBytesPerPoint
-    = sizeof(TRealPoint) + sizeof(TScreenPoint) + sizeof(TRealPoint);
+// What a loaded figure costs per point once the window works with it: the engine's world and
+// screen points; one more copy of the world points, the window's snapshot, which the undo
+// history's step that opened it shares rather than copies; the second world and screen arrays a
+// transform writes into, so that a cancel finds the figure as it was; and the history's copy of
+// the transformed figure. The point list's popup costs nothing a row.
+constexpr std::uint64_t kBytesPerPoint = sizeof(TRealPoint) + sizeof(TScreenPoint)
+    + sizeof(TRealPoint) + (sizeof(TRealPoint) + sizeof(TScreenPoint)) + sizeof(TRealPoint);
 
 // The characters of the header's count, one at a time; a line read from the file drops its CR
 // bytes wherever they stand, so the reader of the file's own header passes over them.

@@ -203,14 +203,20 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
     // The exact kernel throughout: the untranslated one gives the same bits wherever the extent
     // allows it, and needing no extent spares a pass over the figure.
     const Columns k = UsedColumns(Matrix, Weight);
-    TRealPix points;
-    TScreenPix screen;
-    points.reserve(n);
-    AdviseHugePages(points.data(), n * sizeof(TRealPoint));
-    points.resize(n);
-    screen.reserve(n);
-    AdviseHugePages(screen.data(), n * sizeof(TScreenPoint));
-    screen.resize(n);
+    // Sized unwritten (TUnfilledAllocator): the runs write every point.
+    const auto sized = [n](auto &array) {
+        if (array.capacity() < n) {
+            std::remove_reference_t<decltype(array)> fresh;
+            fresh.reserve(n);
+            AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
+            array.swap(fresh);
+        }
+        array.resize(n);
+    };
+    sized(Points);
+    sized(ScreenPoints);
+    TRealPoint *const points = Points.data();
+    TScreenPoint *const screen = ScreenPoints.data();
     const TRealPoint *const src = source.data();
     std::array<bool, kMaxThreads> fit;
     fit.fill(true);
@@ -219,15 +225,12 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
     const int64_t ox = OriginX;
     const int64_t oy = OriginY;
     // Each point's result depends on that point alone, so runs give the serial bits, and the
-    // pages of the new arrays are first touched by the threads that fill them.
+    // pages of new arrays are first touched by the threads that fill them.
     ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
-        fit[r] = TransformRun(
-            src, points.data(), screen.data(), begin, end, k, ox, oy, projected[r]);
+        fit[r] = TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
     });
     if (std::find(fit.begin(), fit.end(), false) != fit.end())
         throw EOverflow();
-    Points.swap(points);
-    ScreenPoints.swap(screen);
     Count = static_cast<int32_t>(n);
     return std::find(projected.begin(), projected.end(), false) == projected.end();
 }

@@ -467,7 +467,9 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
     const QFileInfo info(path);
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
-    // memory holds both.
+    // memory holds both. The transforms' spare arrays are not part of it and go first.
+    TRealPix().swap(m_sparePoints);
+    TScreenPix().swap(m_spareScreen);
     T2DGraphProgesor read;
     const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
         this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
@@ -544,9 +546,15 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
 {
     WatchedJob job(this, kTransformText, m_jobSeams);
     const bool clear = CK->isChecked();
-    // The figure is transformed out of place, into new arrays, so that a cancel finds it as it
-    // was; the work holds no points until then, so apply only sets its matrix.
+    // The figure is transformed out of place, into the spare arrays, so that a cancel finds it
+    // as it was; the work counts no points until then, so apply only sets its matrix.
     T2DGraphProgesor work;
+    work.Points.swap(m_sparePoints);
+    work.ScreenPoints.swap(m_spareScreen);
+    auto keepSpare = qScopeGuard([&] {
+        m_sparePoints.swap(work.Points);
+        m_spareScreen.swap(work.ScreenPoints);
+    });
     work.OriginX = Processor->OriginX;
     work.OriginY = Processor->OriginY;
     work.Matrix = Processor->Matrix;

@@ -246,6 +246,10 @@ private:
     std::shared_ptr<const TRealPix> Snapshot = std::make_shared<const TRealPix>();
     // The buffer the point list reads, until its next refill.
     std::shared_ptr<const TRealPix> m_listed;
+    // The arrays a transform replaced, whose pages the next one writes into rather than into
+    // new ones.
+    TRealPix m_sparePoints;
+    TScreenPix m_spareScreen;
     // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
     // them, so that its step shares one buffer for both without comparing them.
     bool m_pointsAreSnapshot = false;

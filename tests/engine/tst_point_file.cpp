@@ -488,8 +488,9 @@ void TestPointFile::loadWritten()
     QCOMPARE(Describe(p), Expected(expected));
 }
 
-// The load admits a count only when everything the figure will cost (the engine's arrays and
-// the window's snapshot, which the history shares: 40 bytes a point) fits in what is free less the
+// The load admits a count only when everything the figure will cost (the engine's arrays, the
+// window's snapshot, which the history shares, a transform's second arrays and the history's
+// copy of its result: 80 bytes a point) fits in what is free less the
 // margin the system keeps, 1 GiB at this size. Under an address-space limit of 2 GiB the
 // count is set just inside or just outside that rule, or where an older, smaller rule would
 // let it in; a refused one leaves the set empty at once rather than failing later, in the
@@ -503,10 +504,10 @@ void TestPointFile::budgetEdges_data()
     QTest::addColumn<bool>("fits");
 
     constexpr qlonglong kSlack = 32 * kMiB;
-    QTest::newRow("just inside the margin") << true << -kSlack << 40 << true;
-    QTest::newRow("just outside the margin") << true << kSlack << 40 << false;
-    QTest::newRow("within the margin") << false << -8 * kSlack << 40 << false;
-    QTest::newRow("without the snapshot") << true << -kSlack << 24 << false;
+    QTest::newRow("just inside the margin") << true << -kSlack << 80 << true;
+    QTest::newRow("just outside the margin") << true << kSlack << 80 << false;
+    QTest::newRow("within the margin") << false << -8 * kSlack << 80 << false;
+    QTest::newRow("without a transform's arrays") << true << -kSlack << 56 << false;
 }
 
 void TestPointFile::budgetEdges()
@@ -536,7 +537,7 @@ void TestPointFile::budgetEdges()
         outcome = p.LoadFromFile(path);
     }
     QCOMPARE(outcome.Count, std::int64_t(count));
-    QCOMPARE(outcome.NeededBytes, 40 * count);
+    QCOMPARE(outcome.NeededBytes, 80 * count);
     // The free bytes told are those the rule compared, the margin taken off.
     QVERIFY2(outcome.FreeBytes + kMiB * 16 > usable && outcome.FreeBytes < usable + 16 * kMiB,
         qPrintable(QStringLiteral("%1 of %2").arg(outcome.FreeBytes).arg(usable)));
@@ -762,7 +763,7 @@ void TestPointFile::hugeCount()
     }
     QCOMPARE(Describe(p), Expected({}));
     QCOMPARE(KindName(outcome.Kind), "TooLarge");
-    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 40);
+    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 80);
     QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
 }
 

@@ -748,15 +748,13 @@ void TestTransforms::outOfPlace()
     work.OriginY = 207;
     run(work, step); // no points: only the matrix is set
     COMPARE_BITS(work.Matrix, inPlace.Matrix);
-    const TRealPix held { { 5, 6 } };
-    work.Points = held;
-    work.ScreenPoints = { { 7, 8 } };
+    // Arrays of some other figure, whose room is used when it is enough.
+    work.Points = TRealPix(before.size() / 2 + 1, TRealPoint { 5, 6 });
+    work.ScreenPoints = TScreenPix(before.size() + 3, TScreenPoint { 7, 8 });
     work.Count = 1;
     if (overflows) {
         QVERIFY_THROWS_EXCEPTION(
             EOverflow, work.ApplyMatrixFrom(before, static_cast<int32_t>(before.size())));
-        COMPARE_BITS(work.Points, held);
-        QCOMPARE(work.ScreenPoints, (TScreenPix { { 7, 8 } }));
         QCOMPARE(work.Count, 1);
         return;
     }

@@ -146,7 +146,7 @@ void TestOpenCommand::tooLargeTellsRoomLeftByMargin()
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(h.warnings.size(), 1);
     QVERIFY2(h.warnings.first().endsWith(
-                 QStringLiteral("100000000 точек требуют около 3,7 ГБ памяти, а свободно около "
+                 QStringLiteral("100000000 точек требуют около 7,5 ГБ памяти, а свободно около "
                                 "2,0 ГБ.")),
         qPrintable(h.warnings.first()));
     QCOMPARE(h.form->processor()->Count, 0);
