@@ -247,10 +247,11 @@ void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         engine.OriginY = kind == TPointKind::Curve ? kHeight : kOriginY;
         QImage surface = Surface();
         bool odd = false;
-        // As the window runs a transform: out of place into new arrays, projected as it goes,
-        // drawn, and the new arrays swapped in (the old ones freed).
-        for (auto _ : state) {
-            T2DGraphProgesor work(0);
+        // As the window runs a transform: out of place into the arrays the last one replaced,
+        // projected as it goes, drawn, and swapped in.
+        T2DGraphProgesor work(0);
+        const auto step = [&] {
+            work.Count = 0;
             work.OriginX = engine.OriginX;
             work.OriginY = engine.OriginY;
             work.Rotate(odd ? -0.01 : 0.01);
@@ -259,7 +260,11 @@ void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
             engine.Points.swap(work.Points);
             engine.ScreenPoints.swap(work.ScreenPoints);
             odd = !odd;
-        }
+        };
+        // The window's first transform makes the spare arrays; every later one reuses them.
+        step();
+        for (auto _ : state)
+            step();
         PerItem(state, static_cast<double>(n));
         state.SetLabel("rotate out of place and project, clear, axes, polyline");
     });
