@@ -40,6 +40,17 @@ uint32_t PaletteRgb(QPalette::ColorRole role)
 
 } // namespace
 
+TRealPix FigureCopy(const TRealPix &points)
+{
+    const std::size_t n = points.size();
+    TRealPix copy;
+    copy.reserve(n);
+    AdviseHugePages(copy.data(), n * sizeof(TRealPoint));
+    copy.resize(n); // unwritten (TUnfilledAllocator) until the runs copy into it
+    CopyInRuns(points.data(), n, copy.data());
+    return copy;
+}
+
 void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
 {
     const std::size_t n = points.size();

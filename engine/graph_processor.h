@@ -77,6 +77,10 @@ static_assert(sizeof(TScreenPoint) == 8);
 // resize() leaves the new points unwritten, as TRealPix's does.
 using TScreenPix = std::vector<TScreenPoint, TUnfilledAllocator<TScreenPoint>>;
 
+// An independent copy of a figure, made over threads into new pages (huge pages where the
+// system gives them), so that a large copy is not paid for a page fault at a time on one thread.
+TRealPix FigureCopy(const TRealPix &points);
+
 // A load watched from another thread: the bytes of the file it has read, and a request to stop
 // that the load checks every few thousand lines and between slices of its arrays.
 struct TLoadWatch

@@ -427,7 +427,7 @@ std::optional<QString> TForm1::showOpenDialog()
 void TForm1::keepFigureForReset()
 {
     // The engine's buffer becomes the snapshot, and FormCreate copies it back: one copy of the
-    // figure, not two. Until then the engine holds no figure; the list keeps the old snapshot
+    // figure, not two. Until then the engine counts no points; the list keeps the old snapshot
     // alive (m_listed) until the rebuild refills it.
     // A figure whose bits the window or its history already holds (the same file opened
     // again, a cancelled open) takes that buffer instead, so that they are held once.
@@ -446,7 +446,8 @@ void TForm1::keepFigureForReset()
         else
             Snapshot = std::make_shared<const TRealPix>(std::move(figure));
     }
-    Processor->Points = TRealPix();
+    // The rebuild copies the snapshot into pages the load's copy has touched already.
+    Processor->Points = std::exchange(m_rebuildCopy, TRealPix());
     Processor->Count = 0;
 }
 
@@ -471,13 +472,27 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
     TRealPix().swap(m_sparePoints);
     TScreenPix().swap(m_spareScreen);
     T2DGraphProgesor read;
+    // The rebuild's copy of the figure is made here too, on the loading thread while the dialog
+    // is up, rather than into new pages on the GUI thread; without the memory for it, the
+    // rebuild makes its own as before.
+    TRealPix copy;
     const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
         this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
-        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
+        [&read, &file, &copy](TLoadWatch &watch) {
+            std::optional<TLoadOutcome> loaded = read.LoadFromFile(file, watch);
+            try {
+                if (loaded && !watch.Cancelled())
+                    copy = FigureCopy(read.Points);
+            } catch (const std::bad_alloc &) {
+            }
+            return loaded;
+        },
+        m_loadSeams);
     if (outcome) {
         Processor->Points = std::move(read.Points);
         Processor->ScreenPoints = std::move(read.ScreenPoints);
         Processor->Count = read.Count;
+        m_rebuildCopy = std::move(copy);
     }
     return outcome;
 }

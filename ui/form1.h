@@ -250,6 +250,8 @@ private:
     // new ones.
     TRealPix m_sparePoints;
     TScreenPix m_spareScreen;
+    // A copy of the figure just loaded, made on the loading thread, for the rebuild to copy into.
+    TRealPix m_rebuildCopy;
     // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
     // them, so that its step shares one buffer for both without comparing them.
     bool m_pointsAreSnapshot = false;

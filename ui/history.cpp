@@ -27,13 +27,9 @@ std::shared_ptr<const TRealPix> Kept(const TRealPix &figure,
     return nullptr;
 }
 
-// A copy made on threads into pages no thread has touched yet.
 std::shared_ptr<const TRealPix> CopyOf(const TRealPix &figure)
 {
-    auto copy = std::make_shared<TRealPix>();
-    copy->resize(figure.size());
-    CopyInRuns(figure.data(), figure.size(), copy->data());
-    return copy;
+    return std::make_shared<const TRealPix>(FigureCopy(figure));
 }
 
 } // namespace
