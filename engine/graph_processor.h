@@ -1,9 +1,11 @@
 #pragma once
 
 // The engine's figure and its operations. Where each member is defined:
-//   graph_processor.cpp  AssignPoints, Project, the T2DGraphProgesor constructor, Draw
+//   graph_processor.cpp  FigureCopy, AssignPoints, Project, the T2DGraphProgesor constructor,
+//                        Draw, DrawProjected
 //   point_file.cpp       LoadFromFile (its line reading: point_reader.cpp, point_read_threads.cpp)
-//   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix, Apply
+//   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix,
+//                        ApplyMatrixFrom, Apply
 // and DrawSegment and DrawPolyline, which Draw calls, are raster.cpp's (raster.h).
 
 #include "load_outcome.h"

@@ -26,12 +26,13 @@ python=/usr/bin/python3
 default_cpus=$("$python" -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-8:])))')
 cpu_list=${AFFINE2D_BENCH_CPUS:-$default_cpus}
 
-# The big figure: an open needs about 56 bytes a point, and its file (about 21 bytes a line)
-# stays in the page cache beside it.
+# The big figure: the window admits it at 80 bytes a point (its arrays, the snapshot, a
+# transform's second arrays, one step of history), and its file (about 21 bytes a line) stays in
+# the page cache beside it.
 big_fits() {
     local points=$1 available_kib
     available_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
-    [ $(((56 + 21) * points)) -le $((available_kib * 1024)) ]
+    [ $(((80 + 21) * points)) -le $((available_kib * 1024)) ]
 }
 if [ -n "${AFFINE2D_BENCH_BIG:-}" ]; then
     n_big=$AFFINE2D_BENCH_BIG
