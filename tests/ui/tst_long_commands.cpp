@@ -183,15 +183,24 @@ void verifySame(const Shown &after, const Shown &before)
 // untilCancel false, for a fixed time, so that the job is long but ends.
 struct PartHold
 {
-    int part = 0; // counted from 0; -1 holds none
+    int part = 0; // counted from 0; -1 holds the first only until the dialog shows
     bool untilCancel = true;
     std::atomic<int> started { 0 };
     std::atomic<bool> held { false };
+    std::atomic<bool> shown { false };
 
     void install(JobSeams &seams)
     {
         seams.started = [this](const std::atomic<bool> &stop) {
-            if (started++ != part)
+            const int at = started++;
+            if (part < 0) {
+                // However fast the machine, the first part is still at work when the dialog
+                // shows and is pressed.
+                while (at == 0 && !shown && !stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
+            if (at != part)
                 return;
             held = true;
             const auto end = std::chrono::steady_clock::now()
@@ -318,6 +327,7 @@ void TestLongCommands::cancelLeavesWindowAsItWas()
         label = dialog.labelText();
         button = dialog.findChild<QPushButton *>()->text();
         pressed = true;
+        hold.shown = true;
         QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
     };
     runCommand(*h->form, Kind(kind));
