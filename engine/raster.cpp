@@ -114,13 +114,24 @@ void paintByQuotient(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t min
     }
 }
 
-template <typename Pixel>
-void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
+// The visible part of a segment's walk: n steps from the pixel at offset `at`, whose major and
+// minor coordinates are a and b, with the error e at that first step.
+struct Run
+{
+    bool xMajor, aUp, bUp;
+    int64_t a, b;
+    ptrdiff_t at, majorStep, minorStep;
+    int64_t n, e, twoAdb, twoDa;
+};
+
+// False when no step of the segment falls inside a width x height canvas.
+bool clip(int64_t width, int64_t height, ptrdiff_t stride, int64_t x0, int64_t y0, int64_t x1,
+    int64_t y1, Run &run)
 {
     // Every pixel of the walk lies in the box of the two ends.
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= c.width || std::max(y0, y1) < 0
-        || std::min(y0, y1) >= c.height)
-        return;
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0
+        || std::min(y0, y1) >= height)
+        return false;
 
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
@@ -130,13 +141,13 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     const int64_t da = xMajor ? adx : ady;
     const int64_t adb = xMajor ? ady : adx;
     if (da == 0)
-        return;
+        return false;
     const int64_t a0 = xMajor ? x0 : y0;
     const int64_t b0 = xMajor ? y0 : x0;
     const bool aUp = (xMajor ? dx : dy) > 0;
     const bool bUp = (xMajor ? dy : dx) >= 0;
-    const int64_t aLimit = xMajor ? c.width : c.height;
-    const int64_t bLimit = xMajor ? c.height : c.width;
+    const int64_t aLimit = xMajor ? width : height;
+    const int64_t bLimit = xMajor ? height : width;
 
     // Steps whose major coordinate is inside.
     int64_t kFirst = 0;
@@ -156,7 +167,7 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     mLow = std::max<int64_t>(mLow, 0);
     mHigh = std::min(mHigh, adb);
     if (mLow > mHigh)
-        return;
+        return false;
     const bool narrow = da < (int64_t(1) << 30);
     if (mLow > 0)
         kFirst = std::max(kFirst,
@@ -167,35 +178,143 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
             narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
                    : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
-        return;
+        return false;
 
     // State at kFirst: m and the error e = (2 k adb + da) mod 2da - 2da, in [-2da, 0).
-    const int64_t twoDa = 2 * da;
-    const int64_t twoAdb = 2 * adb;
+    run.twoDa = 2 * da;
+    run.twoAdb = 2 * adb;
     int64_t m = 0;
-    int64_t e = da - twoDa;
+    run.e = da - run.twoDa;
     if (kFirst > 0) {
         if (narrow)
-            stateAt<int64_t>(kFirst, da, adb, m, e);
+            stateAt<int64_t>(kFirst, da, adb, m, run.e);
         else
-            stateAt<Wide>(kFirst, da, adb, m, e);
+            stateAt<Wide>(kFirst, da, adb, m, run.e);
     }
-    const int64_t a = aUp ? a0 + kFirst : a0 - kFirst;
-    const int64_t b = bUp ? b0 + m : b0 - m;
-    const ptrdiff_t aStep = xMajor ? 1 : c.stride;
-    const ptrdiff_t bStep = xMajor ? c.stride : 1;
-    const ptrdiff_t majorStep = aUp ? aStep : -aStep;
-    const ptrdiff_t minorStep = bUp ? bStep : -bStep;
-
+    run.xMajor = xMajor;
+    run.aUp = aUp;
+    run.bUp = bUp;
+    run.a = aUp ? a0 + kFirst : a0 - kFirst;
+    run.b = bUp ? b0 + m : b0 - m;
+    const ptrdiff_t aStep = xMajor ? 1 : stride;
+    const ptrdiff_t bStep = xMajor ? stride : 1;
+    run.majorStep = aUp ? aStep : -aStep;
+    run.minorStep = bUp ? bStep : -bStep;
     // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
     // buffer, which an offset may and a pointer may not.
-    const ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
-    const int64_t n = kLast - kFirst + 1;
-    if (n >= kByQuotientFrom && da < kByQuotientMaxDa && n <= kByQuotientMaxSteps)
-        paintByQuotient(c.pixels, at, majorStep, minorStep, n, e + twoDa, twoAdb, twoDa, colour);
-    else
-        paintByError(c.pixels, at, majorStep, minorStep, n, e, twoAdb, twoDa, colour);
+    run.at = static_cast<ptrdiff_t>(run.a * aStep + run.b * bStep);
+    run.n = kLast - kFirst + 1;
+    return true;
 }
+
+bool byQuotient(const Run &r)
+{
+    return r.n >= kByQuotientFrom && r.twoDa < 2 * kByQuotientMaxDa && r.n <= kByQuotientMaxSteps;
+}
+
+template <typename Pixel>
+void paintRun(Pixel *px, const Run &r, Pixel colour)
+{
+    if (byQuotient(r))
+        paintByQuotient(
+            px, r.at, r.majorStep, r.minorStep, r.n, r.e + r.twoDa, r.twoAdb, r.twoDa, colour);
+    else
+        paintByError(px, r.at, r.majorStep, r.minorStep, r.n, r.e, r.twoAdb, r.twoDa, colour);
+}
+
+template <typename Pixel>
+void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
+{
+    Run run;
+    if (clip(c.width, c.height, c.stride, x0, y0, x1, y1, run))
+        paintRun(c.pixels, run, colour);
+}
+
+// Square tiles over a thread's private marks, each known full once every pixel in it is
+// marked. Painting a full tile changes nothing, so a long segment over a canvas that is
+// already mostly marked looks at the tiles it crosses instead of walking its pixels. The marks
+// are never taken back, so a tile once full stays full, and each look at a tile goes on from
+// the first row the last one found unmarked.
+constexpr int kTileShift = 4;
+constexpr int64_t kTile = int64_t(1) << kTileShift;
+
+class Tiles
+{
+public:
+    Tiles(const uint8_t *marks, int64_t width, int64_t height)
+        : marks(marks)
+        , width(width)
+        , height(height)
+        , across((width + kTile - 1) >> kTileShift)
+        , full(static_cast<std::size_t>(across * ((height + kTile - 1) >> kTileShift)), 0)
+        , openRow(full.size(), 0)
+    { }
+
+    // Looks again at the tiles not yet full; true when all are, the whole canvas marked.
+    bool refresh()
+    {
+        std::size_t t = 0;
+        for (int64_t top = 0; top < height; top += kTile) {
+            const int64_t rows = std::min(kTile, height - top);
+            for (int64_t left = 0; left < width; left += kTile, ++t) {
+                if (full[t])
+                    continue;
+                const auto columns = static_cast<std::size_t>(std::min(kTile, width - left));
+                while (openRow[t] < rows
+                    && !std::memchr(marks + (top + openRow[t]) * width + left, 0, columns))
+                    ++openRow[t];
+                if (openRow[t] == rows) {
+                    full[t] = 1;
+                    ++fullCount;
+                }
+            }
+        }
+        return fullCount == full.size();
+    }
+
+    // The steps of a run, leaving out those whose tiles are full. A chunk of steps keeps to one
+    // column of tiles along the major axis, and its minor offset moves by less than a tile, so
+    // the tiles under its first and last steps are all it can touch.
+    void paint(uint8_t *px, const Run &r) const
+    {
+        if (r.n < kByTilesFrom || !byQuotient(r)) {
+            paintRun(px, r, uint8_t(1));
+            return;
+        }
+        const auto d = static_cast<uint64_t>(r.twoDa);
+        const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+        const auto first = static_cast<uint64_t>(r.e + r.twoDa);
+        const auto b = static_cast<uint64_t>(r.twoAdb);
+        const ptrdiff_t majorTile = r.xMajor ? 1 : across;
+        const ptrdiff_t minorTile = r.xMajor ? across : 1;
+        const auto tileOf = [&](int64_t a, int64_t j) {
+            const auto m = static_cast<int64_t>(((first + uint64_t(j) * b) * M) >> kQuotientShift);
+            const int64_t minor = r.bUp ? r.b + m : r.b - m;
+            return (a >> kTileShift) * majorTile + (minor >> kTileShift) * minorTile;
+        };
+        for (int64_t j = 0; j < r.n;) {
+            const int64_t a = r.aUp ? r.a + j : r.a - j;
+            const int64_t within = a & (kTile - 1);
+            const int64_t len = std::min(r.n - j, r.aUp ? kTile - within : within + 1);
+            if (!(full[tileOf(a, j)] & full[tileOf(a, j + len - 1)]))
+                paintByQuotient(px, r.at + j * r.majorStep, r.majorStep, r.minorStep, len,
+                    static_cast<int64_t>(first + uint64_t(j) * b), r.twoAdb, r.twoDa, uint8_t(1));
+            j += len;
+        }
+    }
+
+private:
+    // Shorter runs are walked whole: a look at their tiles would cost about as much.
+    static constexpr int64_t kByTilesFrom = 2 * kTile;
+
+    const uint8_t *marks;
+    int64_t width;
+    int64_t height;
+    int64_t across;
+    std::vector<uint8_t> full;
+    std::vector<int64_t> openRow; // rows of the tile above it are all marked
+    std::size_t fullCount = 0;
+};
 
 // The image's pixels, detached once; false for an empty image or one that is not 32-bit RGB,
 // which is left as it is.
@@ -246,49 +365,28 @@ bool stopped(const std::atomic<bool> *stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// Segments first .. last - 1, segment i running from point i to point i + 1; false when stop
-// was found set before the last of them. Between blocks, finished() may end the walk early, as
-// drawn whole, when the rest can change nothing.
-template <typename Pixel, typename Finished>
-bool walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
-    std::size_t last, Pixel colour, const std::atomic<bool> *stop, Finished &&finished)
+// How many segments are walked between two looks at a thread's tiles.
+constexpr std::size_t kLookEvery = std::size_t(1) << 12;
+static_assert(kStopCheckEvery % kLookEvery == 0);
+
+// Segments first .. last - 1 through segment(i), segment i running from point i to point i + 1;
+// false when stop was found set before the last of them. Every kLookEvery segments, finished()
+// may end the walk early, as drawn whole, when the rest can change nothing.
+template <typename Segment, typename Finished>
+bool walkSegments(std::size_t first, std::size_t last, const std::atomic<bool> *stop,
+    Segment &&segment, Finished &&finished)
 {
     for (std::size_t i = first; i < last;) {
-        if (stopped(stop))
+        if ((i - first) % kStopCheckEvery == 0 && stopped(stop))
             return false;
         if (finished())
             return true;
-        const std::size_t blockEnd = last - i > kStopCheckEvery ? i + kStopCheckEvery : last;
+        const std::size_t blockEnd = last - i > kLookEvery ? i + kLookEvery : last;
         for (; i < blockEnd; ++i)
-            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+            segment(i);
     }
     return true;
 }
-
-// Whether every pixel of a private canvas is marked, after which no segment can add to it: a
-// dense figure (many long segments over the area) gets there long before its end. Marks are
-// never taken back, so each look goes on from the first unmarked pixel the last one found.
-class FullCanvas
-{
-public:
-    FullCanvas(const uint8_t *marks, std::size_t area)
-        : marks(marks)
-        , area(area)
-    { }
-    bool operator()()
-    {
-        const void *zero = std::memchr(marks + unmarked, 0, area - unmarked);
-        if (!zero)
-            return true;
-        unmarked = static_cast<std::size_t>(static_cast<const uint8_t *>(zero) - marks);
-        return false;
-    }
-
-private:
-    const uint8_t *marks;
-    std::size_t area;
-    std::size_t unmarked = 0;
-};
 
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
@@ -305,19 +403,28 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
         return false;
     const auto area = static_cast<std::size_t>(c.width * c.height);
     std::vector<std::vector<uint8_t>> marks;
+    std::vector<Tiles> tiles;
     try {
         marks.assign(parts, std::vector<uint8_t>(area, 0));
+        tiles.reserve(parts);
+        for (std::vector<uint8_t> &m : marks)
+            tiles.emplace_back(m.data(), c.width, c.height);
     } catch (const std::bad_alloc &) {
         return false;
     }
     const std::size_t segments = count - 1;
     std::atomic<bool> cut { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
-        const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
-            c.height };
-        FullCanvas full(marks[k].data(), area);
-        if (!walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1),
-                stop, full))
+        uint8_t *const own = marks[k].data();
+        Tiles &mine = tiles[k];
+        const auto segment = [&](std::size_t i) {
+            Run run;
+            if (clip(c.width, c.height, c.width, points[i].X, points[i].Y, points[i + 1].X,
+                    points[i + 1].Y, run))
+                mine.paint(own, run);
+        };
+        if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
+                [&] { return mine.refresh(); }))
             cut.store(true, std::memory_order_relaxed);
     });
     if (!drawn)
@@ -351,5 +458,10 @@ bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, 
     bool whole = true;
     if (drawInParts(c, points, count, colour, stop, whole))
         return whole;
-    return walkSegments(c, points, 0, count - 1, colour, stop, [] { return false; });
+    return walkSegments(
+        0, count - 1, stop,
+        [&](std::size_t i) {
+            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+        },
+        [] { return false; });
 }
