@@ -246,13 +246,18 @@ public:
         , width(width)
         , height(height)
         , across((width + kTile - 1) >> kTileShift)
-        , full(static_cast<std::size_t>(across * ((height + kTile - 1) >> kTileShift)), 0)
+        , down((height + kTile - 1) >> kTileShift)
+        , full(static_cast<std::size_t>(across * down), 0)
         , openRow(full.size(), 0)
-    { }
+        , openAbove(static_cast<std::size_t>((across + 1) * (down + 1)), 0)
+    {
+        countOpen();
+    }
 
     // Looks again at the tiles not yet full; true when all are, the whole canvas marked.
     bool refresh()
     {
+        const std::size_t before = fullCount;
         std::size_t t = 0;
         for (int64_t top = 0; top < height; top += kTile) {
             const int64_t rows = std::min(kTile, height - top);
@@ -269,12 +274,32 @@ public:
                 }
             }
         }
+        if (fullCount != before)
+            countOpen();
         return fullCount == full.size();
     }
 
-    // The steps of a run, leaving out those whose tiles are full. A chunk of steps keeps to one
-    // column of tiles along the major axis, and its minor offset moves by less than a tile, so
-    // the tiles under its first and last steps are all it can touch.
+    // Whether every tile the box of a segment's ends shares with the canvas is full: then the
+    // segment, which keeps to that box, can mark nothing new.
+    bool fullUnder(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const
+    {
+        const int64_t left = std::max<int64_t>(std::min(x0, x1), 0) >> kTileShift;
+        const int64_t top = std::max<int64_t>(std::min(y0, y1), 0) >> kTileShift;
+        const int64_t right = (std::min(std::max(x0, x1), width - 1) >> kTileShift) + 1;
+        const int64_t bottom = (std::min(std::max(y0, y1), height - 1) >> kTileShift) + 1;
+        if (left >= right || top >= bottom)
+            return true;
+        const int64_t row = across + 1;
+        return openAbove[bottom * row + right] - openAbove[top * row + right]
+            - openAbove[bottom * row + left] + openAbove[top * row + left]
+            == 0;
+    }
+
+    // The steps of a run, leaving out those whose tiles are full. Chunks of steps keep to one
+    // column of tiles along the major axis, and a chunk's minor offset moves by less than a
+    // tile, so the tiles under its first and last steps are all it can touch. Both coordinates
+    // are flipped (~) when they run down, so that they count up from the run's start and the
+    // loop has no branch but the one on the tiles.
     void paint(uint8_t *px, const Run &r) const
     {
         if (r.n < kByTilesFrom || !byQuotient(r)) {
@@ -287,19 +312,20 @@ public:
         const auto b = static_cast<uint64_t>(r.twoAdb);
         const ptrdiff_t majorTile = r.xMajor ? 1 : across;
         const ptrdiff_t minorTile = r.xMajor ? across : 1;
-        const auto tileOf = [&](int64_t a, int64_t j) {
+        const int64_t aFlip = r.aUp ? 0 : -1;
+        const int64_t bFlip = r.bUp ? 0 : -1;
+        const int64_t a0 = r.a ^ aFlip;
+        const int64_t b0 = r.b ^ bFlip;
+        const auto tileOf = [&](int64_t j) {
             const auto m = static_cast<int64_t>(((first + uint64_t(j) * b) * M) >> kQuotientShift);
-            const int64_t minor = r.bUp ? r.b + m : r.b - m;
-            return (a >> kTileShift) * majorTile + (minor >> kTileShift) * minorTile;
+            return (((a0 + j) ^ aFlip) >> kTileShift) * majorTile
+                + (((b0 + m) ^ bFlip) >> kTileShift) * minorTile;
         };
-        for (int64_t j = 0; j < r.n;) {
-            const int64_t a = r.aUp ? r.a + j : r.a - j;
-            const int64_t within = a & (kTile - 1);
-            const int64_t len = std::min(r.n - j, r.aUp ? kTile - within : within + 1);
-            if (!(full[tileOf(a, j)] & full[tileOf(a, j + len - 1)]))
-                paintByQuotient(px, r.at + j * r.majorStep, r.majorStep, r.minorStep, len,
+        for (int64_t j = 0, len = kTile - (a0 & (kTile - 1)); j < r.n; j += len, len = kTile) {
+            const int64_t end = std::min(j + len, r.n);
+            if (!(full[tileOf(j)] & full[tileOf(end - 1)]))
+                paintByQuotient(px, r.at + j * r.majorStep, r.majorStep, r.minorStep, end - j,
                     static_cast<int64_t>(first + uint64_t(j) * b), r.twoAdb, r.twoDa, uint8_t(1));
-            j += len;
         }
     }
 
@@ -307,12 +333,26 @@ private:
     // Shorter runs are walked whole: a look at their tiles would cost about as much.
     static constexpr int64_t kByTilesFrom = 2 * kTile;
 
+    // openAbove[y (across + 1) + x]: how many tiles above row y and left of column x are not
+    // full, so that any box of tiles is counted by four look-ups.
+    void countOpen()
+    {
+        const int64_t row = across + 1;
+        for (int64_t y = 0; y < down; ++y)
+            for (int64_t x = 0; x < across; ++x)
+                openAbove[(y + 1) * row + x + 1] = openAbove[y * row + x + 1]
+                    + openAbove[(y + 1) * row + x] - openAbove[y * row + x]
+                    + (full[y * across + x] ? 0 : 1);
+    }
+
     const uint8_t *marks;
     int64_t width;
     int64_t height;
     int64_t across;
+    int64_t down;
     std::vector<uint8_t> full;
     std::vector<int64_t> openRow; // rows of the tile above it are all marked
+    std::vector<int64_t> openAbove;
     std::size_t fullCount = 0;
 };
 
@@ -418,9 +458,11 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
         uint8_t *const own = marks[k].data();
         Tiles &mine = tiles[k];
         const auto segment = [&](std::size_t i) {
+            const TScreenPoint p = points[i];
+            const TScreenPoint q = points[i + 1];
             Run run;
-            if (clip(c.width, c.height, c.width, points[i].X, points[i].Y, points[i + 1].X,
-                    points[i + 1].Y, run))
+            if (!mine.fullUnder(p.X, p.Y, q.X, q.Y)
+                && clip(c.width, c.height, c.width, p.X, p.Y, q.X, q.Y, run))
                 mine.paint(own, run);
         };
         if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
