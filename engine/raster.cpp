@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -124,9 +125,10 @@ struct Run
     int64_t n, e, twoAdb, twoDa;
 };
 
-// False when no step of the segment falls inside a width x height canvas.
-bool clip(int64_t width, int64_t height, ptrdiff_t stride, int64_t x0, int64_t y0, int64_t x1,
-    int64_t y1, Run &run)
+// False when no step of the segment falls inside a width x height canvas. Inlined into the
+// segment loops: on short segments the call would cost as much as the walk.
+[[gnu::always_inline]] inline bool clip(int64_t width, int64_t height, ptrdiff_t stride, int64_t x0,
+    int64_t y0, int64_t x1, int64_t y1, Run &run)
 {
     // Every pixel of the walk lies in the box of the two ends.
     if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0
@@ -254,9 +256,15 @@ public:
         countOpen();
     }
 
-    // Looks again at the tiles not yet full; true when all are, the whole canvas marked.
+    // Looks again at the tiles not yet full; true when all are, the whole canvas marked. A
+    // look that finds no tile newly full makes the next ones wait longer, up to kMaxRest calls,
+    // so that a figure which never fills its tiles does not pay for scanning them.
     bool refresh()
     {
+        if (rest > 0) {
+            --rest;
+            return false;
+        }
         const std::size_t before = fullCount;
         std::size_t t = 0;
         for (int64_t top = 0; top < height; top += kTile) {
@@ -274,9 +282,20 @@ public:
                 }
             }
         }
-        if (fullCount != before)
+        if (fullCount != before) {
             countOpen();
+            restAfterLook = 0;
+        } else {
+            restAfterLook = std::min(2 * restAfterLook + 1, kMaxRest);
+        }
+        rest = restAfterLook;
         return fullCount == full.size();
+    }
+
+    // Whether a segment is long enough for a look at its tiles to pay.
+    static bool worthLooking(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+    {
+        return std::max(std::abs(x1 - x0), std::abs(y1 - y0)) >= kByTilesFrom;
     }
 
     // Whether every tile the box of a segment's ends shares with the canvas is full: then the
@@ -332,6 +351,7 @@ public:
 private:
     // Shorter runs are walked whole: a look at their tiles would cost about as much.
     static constexpr int64_t kByTilesFrom = 2 * kTile;
+    static constexpr int kMaxRest = 15;
 
     // openAbove[y (across + 1) + x]: how many tiles above row y and left of column x are not
     // full, so that any box of tiles is counted by four look-ups.
@@ -354,6 +374,8 @@ private:
     std::vector<int64_t> openRow; // rows of the tile above it are all marked
     std::vector<int64_t> openAbove;
     std::size_t fullCount = 0;
+    int rest = 0;
+    int restAfterLook = 0;
 };
 
 // The image's pixels, detached once; false for an empty image or one that is not 32-bit RGB,
@@ -458,11 +480,12 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
         uint8_t *const own = marks[k].data();
         Tiles &mine = tiles[k];
         const auto segment = [&](std::size_t i) {
-            const TScreenPoint p = points[i];
-            const TScreenPoint q = points[i + 1];
+            const int64_t x0 = points[i].X, y0 = points[i].Y;
+            const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
+            if (Tiles::worthLooking(x0, y0, x1, y1) && mine.fullUnder(x0, y0, x1, y1))
+                return;
             Run run;
-            if (!mine.fullUnder(p.X, p.Y, q.X, q.Y)
-                && clip(c.width, c.height, c.width, p.X, p.Y, q.X, q.Y, run))
+            if (clip(c.width, c.height, c.width, x0, y0, x1, y1, run))
                 mine.paint(own, run);
         };
         if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
