@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -121,6 +120,7 @@ struct Run
 {
     bool xMajor, aUp, bUp;
     int64_t a, b;
+    int64_t aEnd, bEnd; // the segment's end
     ptrdiff_t at, majorStep, minorStep;
     int64_t n, e, twoAdb, twoDa;
 };
@@ -198,6 +198,8 @@ struct Run
     run.bUp = bUp;
     run.a = aUp ? a0 + kFirst : a0 - kFirst;
     run.b = bUp ? b0 + m : b0 - m;
+    run.aEnd = xMajor ? x1 : y1;
+    run.bEnd = xMajor ? y1 : x1;
     const ptrdiff_t aStep = xMajor ? 1 : stride;
     const ptrdiff_t bStep = xMajor ? stride : 1;
     run.majorStep = aUp ? aStep : -aStep;
@@ -292,14 +294,7 @@ public:
         return fullCount == full.size();
     }
 
-    // Whether a segment is long enough for a look at its tiles to pay.
-    static bool worthLooking(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
-    {
-        return std::max(std::abs(x1 - x0), std::abs(y1 - y0)) >= kByTilesFrom;
-    }
-
-    // Whether every tile the box of a segment's ends shares with the canvas is full: then the
-    // segment, which keeps to that box, can mark nothing new.
+    // Whether every tile the box of two points shares with the canvas is full.
     bool fullUnder(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const
     {
         const int64_t left = std::max<int64_t>(std::min(x0, x1), 0) >> kTileShift;
@@ -325,6 +320,9 @@ public:
             paintRun(px, r, uint8_t(1));
             return;
         }
+        // The run keeps to the box of its first pixel and the segment's end.
+        if (r.xMajor ? fullUnder(r.a, r.b, r.aEnd, r.bEnd) : fullUnder(r.b, r.a, r.bEnd, r.aEnd))
+            return;
         const auto d = static_cast<uint64_t>(r.twoDa);
         const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
         const auto first = static_cast<uint64_t>(r.e + r.twoDa);
@@ -479,13 +477,15 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
     const bool drawn = RunEach(parts, [&](unsigned k) {
         uint8_t *const own = marks[k].data();
         Tiles &mine = tiles[k];
-        const auto segment = [&](std::size_t i) {
+        // By value: the marks are bytes, which may alias anything reached through a reference,
+        // so the sizes would be loaded again after every segment.
+        const int64_t width = c.width;
+        const int64_t height = c.height;
+        const auto segment = [own, width, height, points, &mine](std::size_t i) {
             const int64_t x0 = points[i].X, y0 = points[i].Y;
             const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
-            if (Tiles::worthLooking(x0, y0, x1, y1) && mine.fullUnder(x0, y0, x1, y1))
-                return;
             Run run;
-            if (clip(c.width, c.height, c.width, x0, y0, x1, y1, run))
+            if (clip(width, height, width, x0, y0, x1, y1, run))
                 mine.paint(own, run);
         };
         if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
