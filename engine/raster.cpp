@@ -125,10 +125,12 @@ struct Run
     int64_t n, e, twoAdb, twoDa;
 };
 
-// False when no step of the segment falls inside a width x height canvas. Inlined into the
+// False when no step of the segment falls inside a width x height canvas, or when
+// passOver(x0, y0, x1, y1, major length) says its pixels need not be walked. Inlined into the
 // segment loops: on short segments the call would cost as much as the walk.
+template <typename PassOver>
 [[gnu::always_inline]] inline bool clip(int64_t width, int64_t height, ptrdiff_t stride, int64_t x0,
-    int64_t y0, int64_t x1, int64_t y1, Run &run)
+    int64_t y0, int64_t x1, int64_t y1, Run &run, const PassOver &passOver)
 {
     // Every pixel of the walk lies in the box of the two ends.
     if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0
@@ -142,7 +144,7 @@ struct Run
     const bool xMajor = adx >= ady;
     const int64_t da = xMajor ? adx : ady;
     const int64_t adb = xMajor ? ady : adx;
-    if (da == 0)
+    if (da == 0 || passOver(x0, y0, x1, y1, da))
         return false;
     const int64_t a0 = xMajor ? x0 : y0;
     const int64_t b0 = xMajor ? y0 : x0;
@@ -226,11 +228,16 @@ void paintRun(Pixel *px, const Run &r, Pixel colour)
         paintByError(px, r.at, r.majorStep, r.minorStep, r.n, r.e, r.twoAdb, r.twoDa, colour);
 }
 
+bool walkAll(int64_t, int64_t, int64_t, int64_t, int64_t)
+{
+    return false;
+}
+
 template <typename Pixel>
 void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
 {
     Run run;
-    if (clip(c.width, c.height, c.stride, x0, y0, x1, y1, run))
+    if (clip(c.width, c.height, c.stride, x0, y0, x1, y1, run, walkAll))
         paintRun(c.pixels, run, colour);
 }
 
@@ -292,6 +299,15 @@ public:
         }
         rest = restAfterLook;
         return fullCount == full.size();
+    }
+
+    // For the clip: a segment long enough for a look at its tiles to pay, whose ends' box lies
+    // in full tiles, is passed over before the rest of its clip is worked out.
+    auto passOver() const
+    {
+        return [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t da) {
+            return da >= kByTilesFrom && fullUnder(x0, y0, x1, y1);
+        };
     }
 
     // Whether every tile the box of two points shares with the canvas is full.
@@ -485,7 +501,7 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
             const int64_t x0 = points[i].X, y0 = points[i].Y;
             const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
             Run run;
-            if (clip(width, height, width, x0, y0, x1, y1, run))
+            if (clip(width, height, width, x0, y0, x1, y1, run, mine.passOver()))
                 mine.paint(own, run);
         };
         if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
