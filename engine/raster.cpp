@@ -228,6 +228,7 @@ void paintRun(Pixel *px, const Run &r, Pixel colour)
         paintByError(px, r.at, r.majorStep, r.minorStep, r.n, r.e, r.twoAdb, r.twoDa, colour);
 }
 
+// For the image itself, which keeps no tiles: every visible segment is walked.
 bool walkAll(int64_t, int64_t, int64_t, int64_t, int64_t)
 {
     return false;
@@ -245,7 +246,8 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
 // marked. Painting a full tile changes nothing, so a long segment over a canvas that is
 // already mostly marked looks at the tiles it crosses instead of walking its pixels. The marks
 // are never taken back, so a tile once full stays full, and each look at a tile goes on from
-// the first row the last one found unmarked.
+// the first row the last one found unmarked. Steps are left out only where every pixel they
+// could paint is marked already, so the marks are exactly those of walking every segment.
 constexpr int kTileShift = 4;
 constexpr int64_t kTile = int64_t(1) << kTileShift;
 

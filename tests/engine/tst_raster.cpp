@@ -636,6 +636,10 @@ void tst_Raster::fullTilesKeepLatePixels_data()
         << 70 << 50 << QPoint(15, 15) << QPoint(-20, -7) << QPoint(20, 7);
     QTest::newRow("tile's first pixel, steep through")
         << 70 << 50 << QPoint(16, 16) << QPoint(-5, -24) << QPoint(5, 24);
+    // In by a tile's side and on out by its bottom, in few steps: tiles are looked at over
+    // chunks of steps that each keep to one column of tiles.
+    QTest::newRow("turning a tile's corner")
+        << 70 << 50 << QPoint(16, 15) << QPoint(-10, -3) << QPoint(30, 9);
     QTest::newRow("steep through, upward")
         << 70 << 50 << QPoint(33, 40) << QPoint(5, 24) << QPoint(-5, -24);
     QTest::newRow("run ends just past it")
