@@ -250,6 +250,10 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
 // could paint is marked already, so the marks are exactly those of walking every segment.
 constexpr int kTileShift = 4;
 constexpr int64_t kTile = int64_t(1) << kTileShift;
+// Fullness is found, and boxes are looked up, in finer cells: most segments that reach near an
+// unfilled edge then still find their box full.
+constexpr int kCellShift = 3;
+constexpr int64_t kCell = int64_t(1) << kCellShift;
 
 class Tiles
 {
@@ -261,46 +265,50 @@ public:
         , across((width + kTile - 1) >> kTileShift)
         , down((height + kTile - 1) >> kTileShift)
         , full(static_cast<std::size_t>(across * down), 0)
-        , openRow(full.size(), 0)
-        , openAbove(static_cast<std::size_t>((across + 1) * (down + 1)), 0)
+        , cellsAcross((width + kCell - 1) >> kCellShift)
+        , cellsDown((height + kCell - 1) >> kCellShift)
+        , cellFull(static_cast<std::size_t>(cellsAcross * cellsDown), 0)
+        , openRow(cellFull.size(), 0)
+        , openAbove(static_cast<std::size_t>((cellsAcross + 1) * (cellsDown + 1)), 0)
     {
         countOpen();
     }
 
-    // Looks again at the tiles not yet full; true when all are, the whole canvas marked. A
-    // look that finds no tile newly full makes the next ones wait longer, up to kMaxRest calls,
-    // so that a figure which never fills its tiles does not pay for scanning them.
+    // Looks again at the cells not yet full; true when all are, the whole canvas marked. A
+    // look that finds no cell newly full makes the next ones wait longer, up to kMaxRest calls,
+    // so that a figure which never fills its cells does not pay for scanning them.
     bool refresh()
     {
         if (rest > 0) {
             --rest;
             return false;
         }
-        const std::size_t before = fullCount;
+        const std::size_t before = fullCells;
         std::size_t t = 0;
-        for (int64_t top = 0; top < height; top += kTile) {
-            const int64_t rows = std::min(kTile, height - top);
-            for (int64_t left = 0; left < width; left += kTile, ++t) {
-                if (full[t])
+        for (int64_t top = 0; top < height; top += kCell) {
+            const int64_t rows = std::min(kCell, height - top);
+            for (int64_t left = 0; left < width; left += kCell, ++t) {
+                if (cellFull[t])
                     continue;
-                const auto columns = static_cast<std::size_t>(std::min(kTile, width - left));
+                const auto columns = static_cast<std::size_t>(std::min(kCell, width - left));
                 while (openRow[t] < rows
                     && !std::memchr(marks + (top + openRow[t]) * width + left, 0, columns))
                     ++openRow[t];
                 if (openRow[t] == rows) {
-                    full[t] = 1;
-                    ++fullCount;
+                    cellFull[t] = 1;
+                    ++fullCells;
                 }
             }
         }
-        if (fullCount != before) {
+        if (fullCells != before) {
             countOpen();
+            fullTiles();
             restAfterLook = 0;
         } else {
             restAfterLook = std::min(2 * restAfterLook + 1, kMaxRest);
         }
         rest = restAfterLook;
-        return fullCount == full.size();
+        return fullCells == cellFull.size();
     }
 
     // For the clip: a segment long enough for a look at its tiles to pay, whose ends' box lies
@@ -312,16 +320,16 @@ public:
         };
     }
 
-    // Whether every tile the box of two points shares with the canvas is full.
+    // Whether every cell the box of two points shares with the canvas is full.
     bool fullUnder(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const
     {
-        const int64_t left = std::max<int64_t>(std::min(x0, x1), 0) >> kTileShift;
-        const int64_t top = std::max<int64_t>(std::min(y0, y1), 0) >> kTileShift;
-        const int64_t right = (std::min(std::max(x0, x1), width - 1) >> kTileShift) + 1;
-        const int64_t bottom = (std::min(std::max(y0, y1), height - 1) >> kTileShift) + 1;
+        const int64_t left = std::max<int64_t>(std::min(x0, x1), 0) >> kCellShift;
+        const int64_t top = std::max<int64_t>(std::min(y0, y1), 0) >> kCellShift;
+        const int64_t right = (std::min(std::max(x0, x1), width - 1) >> kCellShift) + 1;
+        const int64_t bottom = (std::min(std::max(y0, y1), height - 1) >> kCellShift) + 1;
         if (left >= right || top >= bottom)
             return true;
-        const int64_t row = across + 1;
+        const int64_t row = cellsAcross + 1;
         return openAbove[bottom * row + right] - openAbove[top * row + right]
             - openAbove[bottom * row + left] + openAbove[top * row + left]
             == 0;
@@ -369,16 +377,33 @@ private:
     static constexpr int64_t kByTilesFrom = 2 * kTile;
     static constexpr int kMaxRest = 15;
 
-    // openAbove[y (across + 1) + x]: how many tiles above row y and left of column x are not
-    // full, so that any box of tiles is counted by four look-ups.
+    // openAbove[y (cellsAcross + 1) + x]: how many cells above row y and left of column x are
+    // not full, so that any box of cells is counted by four look-ups.
     void countOpen()
     {
-        const int64_t row = across + 1;
-        for (int64_t y = 0; y < down; ++y)
-            for (int64_t x = 0; x < across; ++x)
+        const int64_t row = cellsAcross + 1;
+        for (int64_t y = 0; y < cellsDown; ++y)
+            for (int64_t x = 0; x < cellsAcross; ++x)
                 openAbove[(y + 1) * row + x + 1] = openAbove[y * row + x + 1]
                     + openAbove[(y + 1) * row + x] - openAbove[y * row + x]
-                    + (full[y * across + x] ? 0 : 1);
+                    + (cellFull[y * cellsAcross + x] ? 0 : 1);
+    }
+
+    // A tile is full when its cells are.
+    void fullTiles()
+    {
+        constexpr int64_t k = kTile / kCell;
+        const int64_t row = cellsAcross + 1;
+        for (int64_t y = 0; y < down; ++y)
+            for (int64_t x = 0; x < across; ++x) {
+                const int64_t top = y * k, left = x * k;
+                const int64_t bottom = std::min(top + k, cellsDown);
+                const int64_t right = std::min(left + k, cellsAcross);
+                full[y * across + x] = openAbove[bottom * row + right]
+                        - openAbove[top * row + right] - openAbove[bottom * row + left]
+                        + openAbove[top * row + left]
+                    == 0;
+            }
     }
 
     const uint8_t *marks;
@@ -387,9 +412,12 @@ private:
     int64_t across;
     int64_t down;
     std::vector<uint8_t> full;
-    std::vector<int64_t> openRow; // rows of the tile above it are all marked
+    int64_t cellsAcross;
+    int64_t cellsDown;
+    std::vector<uint8_t> cellFull;
+    std::vector<int64_t> openRow; // rows of the cell above it are all marked
     std::vector<int64_t> openAbove;
-    std::size_t fullCount = 0;
+    std::size_t fullCells = 0;
     int rest = 0;
     int restAfterLook = 0;
 };
