@@ -311,12 +311,14 @@ public:
         return fullCells == cellFull.size();
     }
 
-    // For the clip: a segment long enough for a look at its tiles to pay, whose ends' box lies
-    // in full tiles, is passed over before the rest of its clip is worked out.
+    // For the clip: a segment long enough for a look at its cells to pay, whose ends' box lies
+    // in full cells, is passed over before the rest of its clip is worked out. Segments longer
+    // than the quotient walk takes mostly come from far off, their box over most of the canvas,
+    // so they are not looked at.
     auto passOver() const
     {
         return [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t da) {
-            return da >= kByTilesFrom && fullUnder(x0, y0, x1, y1);
+            return da >= kByTilesFrom && da < kByQuotientMaxDa && fullUnder(x0, y0, x1, y1);
         };
     }
 
