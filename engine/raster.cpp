@@ -275,8 +275,9 @@ public:
     }
 
     // Looks again at the cells not yet full; true when all are, the whole canvas marked. A
-    // look that finds no cell newly full makes the next ones wait longer, up to kMaxRest calls,
-    // so that a figure which never fills its cells does not pay for scanning them.
+    // look that finds few cells newly full makes the next ones wait about twice as long, up to
+    // kMaxRest calls, and one that finds many half as long: a figure that fills few cells, or
+    // fills them slowly, does not pay for scanning them over and over.
     bool refresh()
     {
         if (rest > 0) {
@@ -303,10 +304,12 @@ public:
         if (fullCells != before) {
             countOpen();
             fullTiles();
-            restAfterLook = 0;
-        } else {
-            restAfterLook = std::min(2 * restAfterLook + 1, kMaxRest);
         }
+        // Worth looking again soon only while a good share of the open cells fill.
+        if (16 * (fullCells - before) >= cellFull.size() - before)
+            restAfterLook /= 2;
+        else
+            restAfterLook = std::min(2 * restAfterLook + 1, kMaxRest);
         rest = restAfterLook;
         return fullCells == cellFull.size();
     }
@@ -377,7 +380,7 @@ public:
 private:
     // Shorter runs are walked whole: a look at their tiles would cost about as much.
     static constexpr int64_t kByTilesFrom = 2 * kTile;
-    static constexpr int kMaxRest = 15;
+    static constexpr int kMaxRest = 255;
 
     // openAbove[y (cellsAcross + 1) + x]: how many cells above row y and left of column x are
     // not full, so that any box of cells is counted by four look-ups.
