@@ -114,13 +114,28 @@ void paintByQuotient(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t min
     }
 }
 
-template <typename Pixel>
-void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
+// The visible part of a segment's walk: n steps from the pixel at offset `at`, whose major and
+// minor coordinates are a and b, with the error e at that first step.
+struct Run
+{
+    bool xMajor, aUp, bUp;
+    int64_t a, b;
+    int64_t aEnd, bEnd; // the segment's end
+    ptrdiff_t at, majorStep, minorStep;
+    int64_t n, e, twoAdb, twoDa;
+};
+
+// False when no step of the segment falls inside a width x height canvas, or when
+// passOver(x0, y0, x1, y1, major length) says its pixels need not be walked. Inlined into the
+// segment loops: on short segments the call would cost as much as the walk.
+template <typename PassOver>
+[[gnu::always_inline]] inline bool clip(int64_t width, int64_t height, ptrdiff_t stride, int64_t x0,
+    int64_t y0, int64_t x1, int64_t y1, Run &run, const PassOver &passOver)
 {
     // Every pixel of the walk lies in the box of the two ends.
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= c.width || std::max(y0, y1) < 0
-        || std::min(y0, y1) >= c.height)
-        return;
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0
+        || std::min(y0, y1) >= height)
+        return false;
 
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
@@ -129,14 +144,14 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     const bool xMajor = adx >= ady;
     const int64_t da = xMajor ? adx : ady;
     const int64_t adb = xMajor ? ady : adx;
-    if (da == 0)
-        return;
+    if (da == 0 || passOver(x0, y0, x1, y1, da))
+        return false;
     const int64_t a0 = xMajor ? x0 : y0;
     const int64_t b0 = xMajor ? y0 : x0;
     const bool aUp = (xMajor ? dx : dy) > 0;
     const bool bUp = (xMajor ? dy : dx) >= 0;
-    const int64_t aLimit = xMajor ? c.width : c.height;
-    const int64_t bLimit = xMajor ? c.height : c.width;
+    const int64_t aLimit = xMajor ? width : height;
+    const int64_t bLimit = xMajor ? height : width;
 
     // Steps whose major coordinate is inside.
     int64_t kFirst = 0;
@@ -156,7 +171,7 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     mLow = std::max<int64_t>(mLow, 0);
     mHigh = std::min(mHigh, adb);
     if (mLow > mHigh)
-        return;
+        return false;
     const bool narrow = da < (int64_t(1) << 30);
     if (mLow > 0)
         kFirst = std::max(kFirst,
@@ -167,35 +182,250 @@ void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1
             narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
                    : lastStepWithin<Wide>(mHigh, da, adb));
     if (kFirst > kLast)
-        return;
+        return false;
 
     // State at kFirst: m and the error e = (2 k adb + da) mod 2da - 2da, in [-2da, 0).
-    const int64_t twoDa = 2 * da;
-    const int64_t twoAdb = 2 * adb;
+    run.twoDa = 2 * da;
+    run.twoAdb = 2 * adb;
     int64_t m = 0;
-    int64_t e = da - twoDa;
+    run.e = da - run.twoDa;
     if (kFirst > 0) {
         if (narrow)
-            stateAt<int64_t>(kFirst, da, adb, m, e);
+            stateAt<int64_t>(kFirst, da, adb, m, run.e);
         else
-            stateAt<Wide>(kFirst, da, adb, m, e);
+            stateAt<Wide>(kFirst, da, adb, m, run.e);
     }
-    const int64_t a = aUp ? a0 + kFirst : a0 - kFirst;
-    const int64_t b = bUp ? b0 + m : b0 - m;
-    const ptrdiff_t aStep = xMajor ? 1 : c.stride;
-    const ptrdiff_t bStep = xMajor ? c.stride : 1;
-    const ptrdiff_t majorStep = aUp ? aStep : -aStep;
-    const ptrdiff_t minorStep = bUp ? bStep : -bStep;
-
+    run.xMajor = xMajor;
+    run.aUp = aUp;
+    run.bUp = bUp;
+    run.a = aUp ? a0 + kFirst : a0 - kFirst;
+    run.b = bUp ? b0 + m : b0 - m;
+    run.aEnd = xMajor ? x1 : y1;
+    run.bEnd = xMajor ? y1 : x1;
+    const ptrdiff_t aStep = xMajor ? 1 : stride;
+    const ptrdiff_t bStep = xMajor ? stride : 1;
+    run.majorStep = aUp ? aStep : -aStep;
+    run.minorStep = bUp ? bStep : -bStep;
     // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
     // buffer, which an offset may and a pointer may not.
-    const ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
-    const int64_t n = kLast - kFirst + 1;
-    if (n >= kByQuotientFrom && da < kByQuotientMaxDa && n <= kByQuotientMaxSteps)
-        paintByQuotient(c.pixels, at, majorStep, minorStep, n, e + twoDa, twoAdb, twoDa, colour);
-    else
-        paintByError(c.pixels, at, majorStep, minorStep, n, e, twoAdb, twoDa, colour);
+    run.at = static_cast<ptrdiff_t>(run.a * aStep + run.b * bStep);
+    run.n = kLast - kFirst + 1;
+    return true;
 }
+
+bool byQuotient(const Run &r)
+{
+    return r.n >= kByQuotientFrom && r.twoDa < 2 * kByQuotientMaxDa && r.n <= kByQuotientMaxSteps;
+}
+
+template <typename Pixel>
+void paintRun(Pixel *px, const Run &r, Pixel colour)
+{
+    if (byQuotient(r))
+        paintByQuotient(
+            px, r.at, r.majorStep, r.minorStep, r.n, r.e + r.twoDa, r.twoAdb, r.twoDa, colour);
+    else
+        paintByError(px, r.at, r.majorStep, r.minorStep, r.n, r.e, r.twoAdb, r.twoDa, colour);
+}
+
+// For the image itself, which keeps no tiles: every visible segment is walked.
+bool walkAll(int64_t, int64_t, int64_t, int64_t, int64_t)
+{
+    return false;
+}
+
+template <typename Pixel>
+void walk(const Canvas<Pixel> &c, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Pixel colour)
+{
+    Run run;
+    if (clip(c.width, c.height, c.stride, x0, y0, x1, y1, run, walkAll))
+        paintRun(c.pixels, run, colour);
+}
+
+// Square tiles over a thread's private marks, each known full once every pixel in it is
+// marked. Painting a full tile changes nothing, so a long segment over a canvas that is
+// already mostly marked looks at the tiles it crosses instead of walking its pixels. The marks
+// are never taken back, so a tile once full stays full, and each look at a tile goes on from
+// the first row the last one found unmarked. Steps are left out only where every pixel they
+// could paint is marked already, so the marks are exactly those of walking every segment.
+constexpr int kTileShift = 4;
+constexpr int64_t kTile = int64_t(1) << kTileShift;
+// Fullness is found, and boxes are looked up, in finer cells: most segments that reach near an
+// unfilled edge then still find their box full.
+constexpr int kCellShift = 3;
+constexpr int64_t kCell = int64_t(1) << kCellShift;
+
+class Tiles
+{
+public:
+    Tiles(const uint8_t *marks, int64_t width, int64_t height)
+        : marks(marks)
+        , width(width)
+        , height(height)
+        , across((width + kTile - 1) >> kTileShift)
+        , down((height + kTile - 1) >> kTileShift)
+        , full(static_cast<std::size_t>(across * down), 0)
+        , cellsAcross((width + kCell - 1) >> kCellShift)
+        , cellsDown((height + kCell - 1) >> kCellShift)
+        , cellFull(static_cast<std::size_t>(cellsAcross * cellsDown), 0)
+        , openRow(cellFull.size(), 0)
+        , openAbove(static_cast<std::size_t>((cellsAcross + 1) * (cellsDown + 1)), 0)
+    {
+        countOpen();
+    }
+
+    // Looks again at the cells not yet full; true when all are, the whole canvas marked. A
+    // look that finds few cells newly full makes the next ones wait about twice as long, up to
+    // kMaxRest calls, and one that finds many half as long: a figure that fills few cells, or
+    // fills them slowly, does not pay for scanning them over and over.
+    bool refresh()
+    {
+        if (rest > 0) {
+            --rest;
+            return false;
+        }
+        const std::size_t before = fullCells;
+        std::size_t t = 0;
+        for (int64_t top = 0; top < height; top += kCell) {
+            const int64_t rows = std::min(kCell, height - top);
+            for (int64_t left = 0; left < width; left += kCell, ++t) {
+                if (cellFull[t])
+                    continue;
+                const auto columns = static_cast<std::size_t>(std::min(kCell, width - left));
+                while (openRow[t] < rows
+                    && !std::memchr(marks + (top + openRow[t]) * width + left, 0, columns))
+                    ++openRow[t];
+                if (openRow[t] == rows) {
+                    cellFull[t] = 1;
+                    ++fullCells;
+                }
+            }
+        }
+        if (fullCells != before) {
+            countOpen();
+            fullTiles();
+        }
+        // Worth looking again soon only while a good share of the open cells fill.
+        if (16 * (fullCells - before) >= cellFull.size() - before)
+            restAfterLook /= 2;
+        else
+            restAfterLook = std::min(2 * restAfterLook + 1, kMaxRest);
+        rest = restAfterLook;
+        return fullCells == cellFull.size();
+    }
+
+    // For the clip: a segment long enough for a look at its cells to pay, whose ends' box lies
+    // in full cells, is passed over before the rest of its clip is worked out. Segments longer
+    // than the quotient walk takes mostly come from far off, their box over most of the canvas,
+    // so they are not looked at.
+    auto passOver() const
+    {
+        return [this](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t da) {
+            return da >= kByTilesFrom && da < kByQuotientMaxDa && fullUnder(x0, y0, x1, y1);
+        };
+    }
+
+    // Whether every cell the box of two points shares with the canvas is full.
+    bool fullUnder(int64_t x0, int64_t y0, int64_t x1, int64_t y1) const
+    {
+        const int64_t left = std::max<int64_t>(std::min(x0, x1), 0) >> kCellShift;
+        const int64_t top = std::max<int64_t>(std::min(y0, y1), 0) >> kCellShift;
+        const int64_t right = (std::min(std::max(x0, x1), width - 1) >> kCellShift) + 1;
+        const int64_t bottom = (std::min(std::max(y0, y1), height - 1) >> kCellShift) + 1;
+        if (left >= right || top >= bottom)
+            return true;
+        const int64_t row = cellsAcross + 1;
+        return openAbove[bottom * row + right] - openAbove[top * row + right]
+            - openAbove[bottom * row + left] + openAbove[top * row + left]
+            == 0;
+    }
+
+    // The steps of a run, leaving out those whose tiles are full. Chunks of steps keep to one
+    // column of tiles along the major axis, and a chunk's minor offset moves by less than a
+    // tile, so the tiles under its first and last steps are all it can touch. Both coordinates
+    // are flipped (~) when they run down, so that they count up from the run's start and the
+    // loop has no branch but the one on the tiles.
+    void paint(uint8_t *px, const Run &r) const
+    {
+        if (r.n < kByTilesFrom || !byQuotient(r)) {
+            paintRun(px, r, uint8_t(1));
+            return;
+        }
+        // The run keeps to the box of its first pixel and the segment's end.
+        if (r.xMajor ? fullUnder(r.a, r.b, r.aEnd, r.bEnd) : fullUnder(r.b, r.a, r.bEnd, r.aEnd))
+            return;
+        const auto d = static_cast<uint64_t>(r.twoDa);
+        const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+        const auto first = static_cast<uint64_t>(r.e + r.twoDa);
+        const auto b = static_cast<uint64_t>(r.twoAdb);
+        const ptrdiff_t majorTile = r.xMajor ? 1 : across;
+        const ptrdiff_t minorTile = r.xMajor ? across : 1;
+        const int64_t aFlip = r.aUp ? 0 : -1;
+        const int64_t bFlip = r.bUp ? 0 : -1;
+        const int64_t a0 = r.a ^ aFlip;
+        const int64_t b0 = r.b ^ bFlip;
+        const auto tileOf = [&](int64_t j) {
+            const auto m = static_cast<int64_t>(((first + uint64_t(j) * b) * M) >> kQuotientShift);
+            return (((a0 + j) ^ aFlip) >> kTileShift) * majorTile
+                + (((b0 + m) ^ bFlip) >> kTileShift) * minorTile;
+        };
+        for (int64_t j = 0, len = kTile - (a0 & (kTile - 1)); j < r.n; j += len, len = kTile) {
+            const int64_t end = std::min(j + len, r.n);
+            if (!(full[tileOf(j)] & full[tileOf(end - 1)]))
+                paintByQuotient(px, r.at + j * r.majorStep, r.majorStep, r.minorStep, end - j,
+                    static_cast<int64_t>(first + uint64_t(j) * b), r.twoAdb, r.twoDa, uint8_t(1));
+        }
+    }
+
+private:
+    // Shorter runs are walked whole: a look at their tiles would cost about as much.
+    static constexpr int64_t kByTilesFrom = 2 * kTile;
+    static constexpr int kMaxRest = 255;
+
+    // openAbove[y (cellsAcross + 1) + x]: how many cells above row y and left of column x are
+    // not full, so that any box of cells is counted by four look-ups.
+    void countOpen()
+    {
+        const int64_t row = cellsAcross + 1;
+        for (int64_t y = 0; y < cellsDown; ++y)
+            for (int64_t x = 0; x < cellsAcross; ++x)
+                openAbove[(y + 1) * row + x + 1] = openAbove[y * row + x + 1]
+                    + openAbove[(y + 1) * row + x] - openAbove[y * row + x]
+                    + (cellFull[y * cellsAcross + x] ? 0 : 1);
+    }
+
+    // A tile is full when its cells are.
+    void fullTiles()
+    {
+        constexpr int64_t k = kTile / kCell;
+        const int64_t row = cellsAcross + 1;
+        for (int64_t y = 0; y < down; ++y)
+            for (int64_t x = 0; x < across; ++x) {
+                const int64_t top = y * k, left = x * k;
+                const int64_t bottom = std::min(top + k, cellsDown);
+                const int64_t right = std::min(left + k, cellsAcross);
+                full[y * across + x] = openAbove[bottom * row + right]
+                        - openAbove[top * row + right] - openAbove[bottom * row + left]
+                        + openAbove[top * row + left]
+                    == 0;
+            }
+    }
+
+    const uint8_t *marks;
+    int64_t width;
+    int64_t height;
+    int64_t across;
+    int64_t down;
+    std::vector<uint8_t> full;
+    int64_t cellsAcross;
+    int64_t cellsDown;
+    std::vector<uint8_t> cellFull;
+    std::vector<int64_t> openRow; // rows of the cell above it are all marked
+    std::vector<int64_t> openAbove;
+    std::size_t fullCells = 0;
+    int rest = 0;
+    int restAfterLook = 0;
+};
 
 // The image's pixels, detached once; false for an empty image or one that is not 32-bit RGB,
 // which is left as it is.
@@ -246,49 +476,28 @@ bool stopped(const std::atomic<bool> *stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-// Segments first .. last - 1, segment i running from point i to point i + 1; false when stop
-// was found set before the last of them. Between blocks, finished() may end the walk early, as
-// drawn whole, when the rest can change nothing.
-template <typename Pixel, typename Finished>
-bool walkSegments(const Canvas<Pixel> &c, const TScreenPoint *points, std::size_t first,
-    std::size_t last, Pixel colour, const std::atomic<bool> *stop, Finished &&finished)
+// How many segments are walked between two looks at a thread's tiles.
+constexpr std::size_t kLookEvery = std::size_t(1) << 12;
+static_assert(kStopCheckEvery % kLookEvery == 0);
+
+// Segments first .. last - 1 through segment(i), segment i running from point i to point i + 1;
+// false when stop was found set before the last of them. Every kLookEvery segments, finished()
+// may end the walk early, as drawn whole, when the rest can change nothing.
+template <typename Segment, typename Finished>
+bool walkSegments(std::size_t first, std::size_t last, const std::atomic<bool> *stop,
+    Segment &&segment, Finished &&finished)
 {
     for (std::size_t i = first; i < last;) {
-        if (stopped(stop))
+        if ((i - first) % kStopCheckEvery == 0 && stopped(stop))
             return false;
         if (finished())
             return true;
-        const std::size_t blockEnd = last - i > kStopCheckEvery ? i + kStopCheckEvery : last;
+        const std::size_t blockEnd = last - i > kLookEvery ? i + kLookEvery : last;
         for (; i < blockEnd; ++i)
-            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+            segment(i);
     }
     return true;
 }
-
-// Whether every pixel of a private canvas is marked, after which no segment can add to it: a
-// dense figure (many long segments over the area) gets there long before its end. Marks are
-// never taken back, so each look goes on from the first unmarked pixel the last one found.
-class FullCanvas
-{
-public:
-    FullCanvas(const uint8_t *marks, std::size_t area)
-        : marks(marks)
-        , area(area)
-    { }
-    bool operator()()
-    {
-        const void *zero = std::memchr(marks + unmarked, 0, area - unmarked);
-        if (!zero)
-            return true;
-        unmarked = static_cast<std::size_t>(static_cast<const uint8_t *>(zero) - marks);
-        return false;
-    }
-
-private:
-    const uint8_t *marks;
-    std::size_t area;
-    std::size_t unmarked = 0;
-};
 
 // Each thread walks its own share of the segments into a private copy of the canvas, and the
 // copies are then merged into the image. Every segment paints the same colour, so the merge
@@ -305,19 +514,33 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
         return false;
     const auto area = static_cast<std::size_t>(c.width * c.height);
     std::vector<std::vector<uint8_t>> marks;
+    std::vector<Tiles> tiles;
     try {
         marks.assign(parts, std::vector<uint8_t>(area, 0));
+        tiles.reserve(parts);
+        for (std::vector<uint8_t> &m : marks)
+            tiles.emplace_back(m.data(), c.width, c.height);
     } catch (const std::bad_alloc &) {
         return false;
     }
     const std::size_t segments = count - 1;
     std::atomic<bool> cut { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
-        const Canvas<uint8_t> own { marks[k].data(), static_cast<ptrdiff_t>(c.width), c.width,
-            c.height };
-        FullCanvas full(marks[k].data(), area);
-        if (!walkSegments(own, points, segments * k / parts, segments * (k + 1) / parts, uint8_t(1),
-                stop, full))
+        uint8_t *const own = marks[k].data();
+        Tiles &mine = tiles[k];
+        // By value: the marks are bytes, which may alias anything reached through a reference,
+        // so the sizes would be loaded again after every segment.
+        const int64_t width = c.width;
+        const int64_t height = c.height;
+        const auto segment = [own, width, height, points, &mine](std::size_t i) {
+            const int64_t x0 = points[i].X, y0 = points[i].Y;
+            const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
+            Run run;
+            if (clip(width, height, width, x0, y0, x1, y1, run, mine.passOver()))
+                mine.paint(own, run);
+        };
+        if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
+                [&] { return mine.refresh(); }))
             cut.store(true, std::memory_order_relaxed);
     });
     if (!drawn)
@@ -351,5 +574,10 @@ bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, 
     bool whole = true;
     if (drawInParts(c, points, count, colour, stop, whole))
         return whole;
-    return walkSegments(c, points, 0, count - 1, colour, stop, [] { return false; });
+    return walkSegments(
+        0, count - 1, stop,
+        [&](std::size_t i) {
+            walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
+        },
+        [] { return false; });
 }

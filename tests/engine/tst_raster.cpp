@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -355,7 +356,8 @@ private slots:
     void matchesClassicWalk_data();
     void matchesClassicWalk();
     void polylineEqualsSegments();
-    void fullCanvasKeepsLatePixels();
+    void fullTilesKeepLatePixels_data();
+    void fullTilesKeepLatePixels();
     void largePolylineEqualsSegments_data();
     void largePolylineEqualsSegments();
     void stopRequest_data();
@@ -601,27 +603,106 @@ void tst_Raster::polylineEqualsSegments()
     }
 }
 
-// A canvas filled early stops its thread's walk; a pixel that only the last segments paint must
-// still come out.
-void tst_Raster::fullCanvasKeepsLatePixels()
+// Moves along the frame just outside a w x h image, which paint nothing, from the last point (on
+// the frame) to `to` (on the frame), by way of the corner (-1, -1).
+void alongFrame(std::vector<TScreenPoint> &points, TScreenPoint to, int w, int h)
 {
-    constexpr int w = 8, h = 6;
+    const auto corner = [w, h](TScreenPoint p) {
+        return p.X == w ? TScreenPoint { w, -1 }
+            : p.Y == h  ? TScreenPoint { -1, h }
+                        : TScreenPoint { -1, -1 };
+    };
+    const TScreenPoint from = points.empty() ? TScreenPoint { -1, -1 } : points.back();
+    for (const TScreenPoint p : { corner(from), TScreenPoint { -1, -1 }, corner(to), to })
+        points.push_back(p);
+}
+
+// Tiles, or a whole canvas, found full stop the walking of their pixels: a pixel that only the
+// last segment paints, all the others marked long before, must still come out.
+void tst_Raster::fullTilesKeepLatePixels_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("late");
+    QTest::addColumn<QPoint>("from"); // the last segment, from late + from to late + to
+    QTest::addColumn<QPoint>("to");
+
+    QTest::newRow("canvas's last pixel, short row")
+        << 8 << 6 << QPoint(7, 5) << QPoint(-8, 0) << QPoint(1, 0);
+    // 70 x 50 leaves tiles of 6 columns and 2 rows at the edges.
+    QTest::newRow("canvas's last pixel, long row")
+        << 70 << 50 << QPoint(69, 49) << QPoint(-70, 0) << QPoint(1, 0);
+    QTest::newRow("tile's last pixel, slanted through")
+        << 70 << 50 << QPoint(15, 15) << QPoint(-20, -7) << QPoint(20, 7);
+    QTest::newRow("tile's first pixel, steep through")
+        << 70 << 50 << QPoint(16, 16) << QPoint(-5, -24) << QPoint(5, 24);
+    // In by a tile's side and on out by its bottom, in few steps: tiles are looked at over
+    // chunks of steps that each keep to one column of tiles.
+    QTest::newRow("turning a tile's corner")
+        << 70 << 50 << QPoint(16, 15) << QPoint(-10, -3) << QPoint(30, 9);
+    QTest::newRow("steep through, upward")
+        << 70 << 50 << QPoint(33, 40) << QPoint(5, 24) << QPoint(-5, -24);
+    QTest::newRow("run ends just past it")
+        << 70 << 50 << QPoint(40, 24) << QPoint(-40, 0) << QPoint(1, 0);
+    QTest::newRow("run starts at it")
+        << 70 << 50 << QPoint(20, 30) << QPoint(0, 0) << QPoint(40, 3);
+    QTest::newRow("run starts at it, leftward and up")
+        << 70 << 50 << QPoint(50, 30) << QPoint(0, 0) << QPoint(-40, -10);
+    QTest::newRow("edge tile, column")
+        << 70 << 50 << QPoint(66, 48) << QPoint(0, -45) << QPoint(0, 2);
+}
+
+void tst_Raster::fullTilesKeepLatePixels()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QPoint, late);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+
+    const int w = width, h = height;
+    const int32_t lx = late.x(), ly = late.y();
+    const TScreenPoint start { lx + from.x(), ly + from.y() };
+    const TScreenPoint end { lx + to.x(), ly + to.y() };
+    {
+        QImage alone = blank(w, h);
+        referenceWalk(alone, { start.X, start.Y, end.X, end.Y });
+        QVERIFY2(alone.pixel(late) == inkPixel, "the last segment must paint the late pixel");
+    }
+
+    // Every pixel but the late one, over and over: each row across, the late one's row in two
+    // parts walked away from it.
     std::vector<TScreenPoint> points;
-    // Every pixel but (3, 5), over and over: no segment passes it until the last.
     while (points.size() < 300000) {
-        for (int32_t y = 0; y < h - 1; ++y) {
-            points.push_back({ 0, y });
+        for (int32_t y = 0; y < h; ++y) {
+            if (y == ly)
+                continue;
+            alongFrame(points, { -1, y }, w, h);
             points.push_back({ w, y });
         }
-        for (const TScreenPoint p :
-            { TScreenPoint { w, 5 }, { 4, 5 }, { 4, -1 }, { -1, 5 }, { 2, 5 }, { 2, -1 } })
-            points.push_back(p);
+        alongFrame(points, { lx - 1, -1 }, w, h);
+        points.push_back({ lx - 1, ly });
+        points.push_back({ -1, ly });
+        alongFrame(points, { lx + 1, -1 }, w, h);
+        points.push_back({ lx + 1, ly });
+        points.push_back({ w, ly });
     }
-    points.push_back({ 3, 5 });
-    points.push_back({ 4, 5 });
+    // Then the last segment, reached along a row or a column that keeps off the late pixel.
+    const bool alongRow = start.X == lx && start.Y > ly;
+    alongFrame(
+        points, alongRow ? TScreenPoint { -1, start.Y } : TScreenPoint { start.X, -1 }, w, h);
+    points.push_back(start);
+    points.push_back(end);
+
+    QImage expected = blank(w, h);
+    expected.fill(inkPixel);
     QImage image = blank(w, h);
+    QVERIFY(DrawPolyline(image, points.data(), points.size() - 1, ink));
+    QCOMPARE(painted(image).size(), w * h - 1);
+    QCOMPARE(image.pixel(late), background);
+    image = blank(w, h);
     QVERIFY(DrawPolyline(image, points.data(), points.size(), ink));
-    QCOMPARE(painted(image).size(), w * h);
+    QCOMPARE(difference(image, expected), QByteArray());
 }
 
 // Polylines long enough to be drawn in bands of rows by several threads (where the machine has
@@ -639,6 +720,7 @@ void tst_Raster::largePolylineEqualsSegments_data()
     QTest::newRow("one row") << 300 << 1 << 2;
     QTest::newRow("one column") << 1 << 500 << 2;
     QTest::newRow("one pixel a segment, each its own") << 1000 << 1000 << 3;
+    QTest::newRow("drawing area, ends in a turned rectangle") << 425 << 415 << 4;
 }
 
 void tst_Raster::largePolylineEqualsSegments()
@@ -669,6 +751,15 @@ void tst_Raster::largePolylineEqualsSegments()
             points.push_back(
                 { int32_t(rng() % uint64_t(width)), int32_t(rng() % uint64_t(height)) });
             break;
+        case 4: { // ends inside the image turned a little about its centre: long segments
+            // that fill most tiles and cross them again, the corners' tiles never full
+            const double u = double(rng() % 100000) / 100000 * width - width / 2.0;
+            const double v = double(rng() % 100000) / 100000 * height - height / 2.0;
+            const double c = std::cos(0.03), sn = std::sin(0.03);
+            points.push_back({ int32_t(std::lround(width / 2.0 + c * u - sn * v)),
+                int32_t(std::lround(height / 2.0 + sn * u + c * v)) });
+            break;
+        }
         default: { // back and forth along the rows, a pixel a segment: none paints another's
             const int32_t row = i / width;
             const int32_t along = i % width;
