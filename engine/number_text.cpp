@@ -287,6 +287,59 @@ inline const char *Digits(const char *p, const char *const end, uint64_t &m)
     return p;
 }
 
+// 10^0 .. 10^22, exact in a double, each with its Veltkamp split into two 26-bit halves.
+struct TSplitPow
+{
+    double value, high, low;
+};
+
+constexpr TSplitPow SplitPow(double value)
+{
+    const double c = 134217729.0 * value; // 2^27 + 1
+    const double high = c - (c - value);
+    return { value, high, value - high };
+}
+
+constexpr int kMaxDoublePow = 22;
+constexpr TSplitPow kPow10Double[kMaxDoublePow + 1] = { SplitPow(1e0), SplitPow(1e1), SplitPow(1e2),
+    SplitPow(1e3), SplitPow(1e4), SplitPow(1e5), SplitPow(1e6), SplitPow(1e7), SplitPow(1e8),
+    SplitPow(1e9), SplitPow(1e10), SplitPow(1e11), SplitPow(1e12), SplitPow(1e13), SplitPow(1e14),
+    SplitPow(1e15), SplitPow(1e16), SplitPow(1e17), SplitPow(1e18), SplitPow(1e19), SplitPow(1e20),
+    SplitPow(1e21), SplitPow(1e22) };
+
+// m / 10^k rounded to extended precision and then to a double, as the general routine rounds
+// it (k at most 19). In double arithmetic where that provably gives the same: the quotient q is
+// then rounded once, correctly, to r, and the two roundings differ from that one only when the
+// extended one lands on the midpoint between two doubles, which needs |q - r| within an
+// extended half-ulp (2^-12 of r's ulp) of r's half-ulp. The remainder m - r 10^k of a correctly
+// rounded quotient is exact, and so is its computation below (Dekker's product), so |q - r| is
+// known without error; near the midpoint, or where r is a power of two and the gaps either side
+// differ, the long double division decides. Only about one quotient in 500 goes there.
+inline double DivideByPow10(uint64_t m, std::ptrdiff_t k)
+{
+    if (m < (uint64_t(1) << 53) && k <= kMaxDoublePow) {
+        if (m == 0)
+            return 0.0;
+        const TSplitPow &p = kPow10Double[k];
+        const double dm = static_cast<double>(static_cast<int64_t>(m));
+        const double r = dm / p.value;
+        const uint64_t bits = std::bit_cast<uint64_t>(r);
+        const double c = 134217729.0 * r;
+        const double rHigh = c - (c - r);
+        const double rLow = r - rHigh;
+        const double product = r * p.value;
+        const double error
+            = ((rHigh * p.high - product) + rHigh * p.low + rLow * p.high) + rLow * p.low;
+        // dm and product are within a factor of two of each other, so dm - product is exact.
+        const double remainder = (dm - product) - error;
+        const double ulp = std::bit_cast<double>((bits & 0x7FF0000000000000) - (uint64_t(52) << 52));
+        if ((bits & 0x000FFFFFFFFFFFFF) != 0
+            && std::fabs(remainder) < p.value * ulp * (0.5 - 0x1p-10))
+            return r;
+    }
+    return static_cast<double>(static_cast<long double>(m) / kPow10[k]);
+}
+
 } // namespace
 
 // The common shape only, with no bookkeeping beyond the digits.
@@ -314,8 +367,7 @@ const char *ReadPlainNumber(const char *p, const char *const end, char d, double
     if (digits > 19 || (digits == 0 && !separator))
         return nullptr;
 
-    const long double v = static_cast<long double>(m) / kPow10[fraction];
-    const double stored = static_cast<double>(v);
+    const double stored = DivideByPow10(m, fraction);
     result = negative ? -stored : stored;
     return p;
 }

@@ -266,6 +266,7 @@ private slots:
     void readerMatchesCLibrary();
     void roundTrip();
     void plainNumberMatchesDigitByDigit();
+    void plainNumberNearMidpoints();
 };
 
 void TestNumberText::initTestCase()
@@ -787,6 +788,39 @@ void TestNumberText::plainNumberMatchesDigitByDigit()
         }
     }
     QCOMPARE(mismatches, 0);
+}
+
+// Texts of up to 17 digits about the midpoints between doubles, where rounding to extended
+// precision first can land on the midpoint and then go to the even double: the plain reader
+// must give the two roundings' double even where one correct rounding would differ. Some of
+// the texts must be such cases, or the test shows nothing.
+void TestNumberText::plainNumberNearMidpoints()
+{
+    std::mt19937_64 rng(53u);
+    int mismatches = 0;
+    int doubleRoundings = 0;
+    for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+        const double x = std::ldexp(double(rng() >> 11), -int(rng() % 60)); // 53 random bits
+        const long double midpoint = x + (std::nextafter(x, 2 * x + 1) - x) / 2.0L;
+        char text[64];
+        const int fraction = int(rng() % 18);
+        const int length = std::snprintf(text, sizeof text, "%.*Lf", fraction, midpoint);
+        double want = 0;
+        double got = 0;
+        if (!PlainNumberByDigit(text, text + length, '.', want))
+            continue; // over 19 digits
+        const char *end = ReadPlainNumber(text, text + length, '.', got);
+        double direct = 0;
+        std::from_chars(text, text + length, direct);
+        doubleRoundings += !SameBits(direct, want);
+        if (end != text + length || !SameBits(got, want)) {
+            ++mismatches;
+            qWarning("%s: %s, want %s", text, Show(got).c_str(), Show(want).c_str());
+        }
+    }
+    qInfo("%d texts round differently through extended precision", doubleRoundings);
+    QCOMPARE(mismatches, 0);
+    QVERIFY(doubleRoundings > 0);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)
