@@ -287,54 +287,34 @@ inline const char *Digits(const char *p, const char *const end, uint64_t &m)
     return p;
 }
 
-// 10^0 .. 10^22, exact in a double, each with its Veltkamp split into two 26-bit halves.
-struct TSplitPow
-{
-    double value, high, low;
-};
-
-constexpr TSplitPow SplitPow(double value)
-{
-    const double c = 134217729.0 * value; // 2^27 + 1
-    const double high = c - (c - value);
-    return { value, high, value - high };
-}
-
-constexpr int kMaxDoublePow = 22;
-constexpr TSplitPow kPow10Double[kMaxDoublePow + 1] = { SplitPow(1e0), SplitPow(1e1), SplitPow(1e2),
-    SplitPow(1e3), SplitPow(1e4), SplitPow(1e5), SplitPow(1e6), SplitPow(1e7), SplitPow(1e8),
-    SplitPow(1e9), SplitPow(1e10), SplitPow(1e11), SplitPow(1e12), SplitPow(1e13), SplitPow(1e14),
-    SplitPow(1e15), SplitPow(1e16), SplitPow(1e17), SplitPow(1e18), SplitPow(1e19), SplitPow(1e20),
-    SplitPow(1e21), SplitPow(1e22) };
+// 10^0 .. 10^16, exact in a double and, times 2^10, in a 64-bit integer.
+constexpr int kMaxCheckedPow = 16;
+constexpr double kPow10Double[kMaxCheckedPow + 1] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
+constexpr uint64_t kPow10Checked[kMaxCheckedPow + 1] = { 1, 10, 100, 1000, 10000, 100000, 1000000,
+    10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+    100000000000000, 1000000000000000, 10000000000000000 };
 
 // m / 10^k rounded to extended precision and then to a double, as the general routine rounds
-// it (k at most 19). In double arithmetic where that provably gives the same: the quotient q is
-// then rounded once, correctly, to r, and the two roundings differ from that one only when the
-// extended one lands on the midpoint between two doubles, which needs |q - r| within an
-// extended half-ulp (2^-12 of r's ulp) of r's half-ulp. The remainder m - r 10^k of a correctly
-// rounded quotient is exact, and so is its computation below (Dekker's product), so |q - r| is
-// known without error; near the midpoint, or where r is a power of two and the gaps either side
-// differ, the long double division decides. Only about one quotient in 500 goes there.
+// it. Where it provably gives the same, one double division: it rounds the quotient q once,
+// correctly, to r = R 2^e, and the two roundings differ from that only when the extended one
+// lands on the midpoint between two doubles, which needs |q - r| within an extended half-ulp
+// (2^-12 of r's ulp) of r's half-ulp. |q - r| 10^k 2^-e = |m 2^-e - R 10^k| is at most 10^k / 2,
+// so it is exact in 64-bit wrapping arithmetic; r is kept when it is below (1/2 - 2^-10) 10^k,
+// about 511 quotients in 512. Near the midpoint, or where r is a power of two and the gaps
+// either side differ, the long double division decides.
 inline double DivideByPow10(uint64_t m, std::ptrdiff_t k)
 {
-    if (m < (uint64_t(1) << 53) && k <= kMaxDoublePow) {
-        if (m == 0)
-            return 0.0;
-        const TSplitPow &p = kPow10Double[k];
-        const double dm = static_cast<double>(static_cast<int64_t>(m));
-        const double r = dm / p.value;
+    if (m - 1 < (uint64_t(1) << 53) - 1 && k <= kMaxCheckedPow) {
+        const double r = static_cast<double>(static_cast<int64_t>(m)) / kPow10Double[k];
         const uint64_t bits = std::bit_cast<uint64_t>(r);
-        const double c = 134217729.0 * r;
-        const double rHigh = c - (c - r);
-        const double rLow = r - rHigh;
-        const double product = r * p.value;
-        const double error
-            = ((rHigh * p.high - product) + rHigh * p.low + rLow * p.high) + rLow * p.low;
-        // dm and product are within a factor of two of each other, so dm - product is exact.
-        const double remainder = (dm - product) - error;
-        const double ulp = std::bit_cast<double>((bits & 0x7FF0000000000000) - (uint64_t(52) << 52));
-        if ((bits & 0x000FFFFFFFFFFFFF) != 0
-            && std::fabs(remainder) < p.value * ulp * (0.5 - 0x1p-10))
+        const uint64_t fraction = bits & 0x000FFFFFFFFFFFFF;
+        // r is at least 10^-16 and below 2^53: normal, and 0 <= -e <= 105.
+        const int shift = 1075 - static_cast<int>(bits >> 52);
+        const uint64_t scaled = shift < 64 ? m << shift : 0;
+        const uint64_t apart = scaled - (fraction | (uint64_t(1) << 52)) * kPow10Checked[k];
+        const uint64_t distance = static_cast<int64_t>(apart) < 0 ? 0 - apart : apart;
+        if (fraction != 0 && distance * 1024 < kPow10Checked[k] * 511)
             return r;
     }
     return static_cast<double>(static_cast<long double>(m) / kPow10[k]);
