@@ -357,8 +357,10 @@ namespace {
 // False sends the text to the general parse, which decides.
 bool ConvertFast(std::string_view text, char d, double &result)
 {
+    // An empty view may have no data at all, so a null stop must not pass for its end.
     const char *const end = text.data() + text.size();
-    return ReadPlainNumber(text.data(), end, d, result) == end;
+    const char *const stop = ReadPlainNumber(text.data(), end, d, result);
+    return stop && stop == end;
 }
 
 double Convert(std::string_view text, char d, bool allowFast)

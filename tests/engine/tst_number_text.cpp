@@ -748,6 +748,9 @@ void TestNumberText::roundTrip()
 // again followed by more bytes it may look at; StrToFloat then against the full routine.
 void TestNumberText::plainNumberMatchesDigitByDigit()
 {
+    // An empty view without data: its end is null, as is the reader's "no number".
+    QVERIFY_THROWS_EXCEPTION(EFloatConvertError, StrToFloat(std::string_view(), '.'));
+
     std::mt19937_64 rng(20261222u);
     int mismatches = 0;
     for (int i = 0; i < 300000 && mismatches < 10; ++i) {
