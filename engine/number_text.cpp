@@ -251,7 +251,8 @@ inline int LeadingDigits(uint64_t word)
 {
     constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
     constexpr uint64_t kZeros = 0x3030303030303030;
-    const uint64_t other = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606) & kHigh) ^ kZeros);
+    const uint64_t other
+        = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606) & kHigh) ^ kZeros);
     return other ? std::countr_zero(other) / 8 : 8;
 }
 

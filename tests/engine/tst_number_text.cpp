@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <locale.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -186,7 +186,6 @@ std::string Scientific(const std::string &digits)
 {
     return digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(digits.size() - 1);
 }
-
 
 // The plain-number reader as it was, a digit at a time, kept as the reference for the one that
 // takes 8 digits at once: where it stops (nullptr for no plain number) and the value.
@@ -760,16 +759,17 @@ void TestNumberText::plainNumberMatchesDigitByDigit()
         const auto exact = std::make_unique<char[]>(text.size());
         std::memcpy(exact.get(), text.data(), text.size());
 
-        for (const auto &[begin, size] : { std::pair<const char *, std::size_t>(exact.get(), text.size()),
-                 std::pair<const char *, std::size_t>(padded.data(), padded.size()) }) {
+        for (const auto &[begin, size] :
+            { std::pair<const char *, std::size_t>(exact.get(), text.size()),
+                std::pair<const char *, std::size_t>(padded.data(), padded.size()) }) {
             double want = 0;
             double got = 0;
             const char *wantEnd = PlainNumberByDigit(begin, begin + size, d, want);
             const char *gotEnd = ReadPlainNumber(begin, begin + size, d, got);
             if (gotEnd != wantEnd || (wantEnd && !SameBits(got, want))) {
                 ++mismatches;
-                qWarning("\"%s\" (%zu bytes, d=%c): stops at %td, %s; want %td, %s",
-                    text.c_str(), size, d, gotEnd ? gotEnd - begin : -1, Show(got).c_str(),
+                qWarning("\"%s\" (%zu bytes, d=%c): stops at %td, %s; want %td, %s", text.c_str(),
+                    size, d, gotEnd ? gotEnd - begin : -1, Show(got).c_str(),
                     wantEnd ? wantEnd - begin : -1, Show(want).c_str());
             }
         }

@@ -298,23 +298,23 @@ void TestPointReader::plainLinesReadAsRead()
 
     int plain = 0;
     int mismatches = 0;
-    const auto check = [&](TPointReader &reader, std::string_view rest, std::string_view line,
-                           char d) {
-        TRealPoint got;
-        const char *lineEnd = nullptr;
-        if (!reader.ReadPlain(rest, got, lineEnd))
-            return;
-        ++plain;
-        std::optional<TRealPoint> want;
-        try {
-            want = reader.Read(line);
-        } catch (const std::exception &) { }
-        if (lineEnd != line.data() + line.size() || !want || !SameBits(got, *want)) {
-            if (++mismatches <= 10)
-                qWarning("d=%c, \"%s\": read %s, Read gives %s", d, std::string(line).c_str(),
-                    qPrintable(Show(got)), qPrintable(Show(want)));
-        }
-    };
+    const auto check
+        = [&](TPointReader &reader, std::string_view rest, std::string_view line, char d) {
+              TRealPoint got;
+              const char *lineEnd = nullptr;
+              if (!reader.ReadPlain(rest, got, lineEnd))
+                  return;
+              ++plain;
+              std::optional<TRealPoint> want;
+              try {
+                  want = reader.Read(line);
+              } catch (const std::exception &) { }
+              if (lineEnd != line.data() + line.size() || !want || !SameBits(got, *want)) {
+                  if (++mismatches <= 10)
+                      qWarning("d=%c, \"%s\": read %s, Read gives %s", d, std::string(line).c_str(),
+                          qPrintable(Show(got)), qPrintable(Show(want)));
+              }
+          };
     std::string all;
     for (const std::string &line : lines) {
         const auto alone = std::make_unique<char[]>(line.size());
