@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <new>
 
@@ -233,41 +234,134 @@ double ConvertFull(const Parsed &in)
     return in.negative ? -stored : stored;
 }
 
-// The common shape only, "[-|+]digits[D digits]" with at most 19 digits and nothing else,
-// with no bookkeeping beyond the digits. False sends the text to the general parse, which
-// decides.
-bool ConvertFast(std::string_view text, char d, double &result)
+// 10^0 .. 10^8, for appending a run of up to 8 digits to the mantissa.
+constexpr uint64_t kPow10Int[9] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000 };
+
+// The 8 bytes at p as one word, first byte lowest.
+inline uint64_t Load8(const char *p)
 {
-    const char *p = text.data();
-    const char *const end = p + text.size();
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// How many of the word's bytes, from the first, are digits (0..8). A byte from 0xFA up carries
+// into the next one, but it is no digit itself and only the bytes before it count.
+inline int LeadingDigits(uint64_t word)
+{
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    const uint64_t other
+        = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606) & kHigh) ^ kZeros);
+    return other ? std::countr_zero(other) / 8 : 8;
+}
+
+// The value of 8 digit values (0..9) a byte, the first the most significant: pairs, then
+// fours, then all eight, three multiplies instead of eight dependent ones.
+inline uint64_t EightDigits(uint64_t word)
+{
+    word = word * 10 + (word >> 8);
+    return (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32)))
+               + (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))))
+        >> 32;
+}
+
+// Appends the digits at p, up to end, to m a word at a time where 8 bytes remain before end,
+// and byte by byte for the rest. m wraps past 19 digits, as the caller then rejects the text.
+inline const char *Digits(const char *p, const char *const end, uint64_t &m)
+{
+    while (end - p >= 8) {
+        const uint64_t word = Load8(p);
+        const int n = LeadingDigits(word);
+        if (n == 0)
+            return p;
+        // The bytes past the run, and what their subtraction borrows, are shifted out; the
+        // zero bytes shifted in are leading zeros.
+        const uint64_t values = (word - 0x3030303030303030) << (64 - 8 * n);
+        m = m * kPow10Int[n] + EightDigits(values);
+        p += n;
+        if (n < 8)
+            return p;
+    }
+    while (p != end && IsDigit(*p))
+        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
+// 10^0 .. 10^16, exact in a double and, times 2^10, in a 64-bit integer.
+constexpr int kMaxCheckedPow = 16;
+constexpr double kPow10Double[kMaxCheckedPow + 1] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
+constexpr uint64_t kPow10Checked[kMaxCheckedPow + 1] = { 1, 10, 100, 1000, 10000, 100000, 1000000,
+    10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+    100000000000000, 1000000000000000, 10000000000000000 };
+
+// m / 10^k rounded to extended precision and then to a double, as the general routine rounds
+// it. Where it provably gives the same, one double division: it rounds the quotient q once,
+// correctly, to r = R 2^e, and the two roundings differ from that only when the extended one
+// lands on the midpoint between two doubles, which needs |q - r| within an extended half-ulp
+// (2^-12 of r's ulp) of r's half-ulp. |q - r| 10^k 2^-e = |m 2^-e - R 10^k| is at most 10^k / 2,
+// so it is exact in 64-bit wrapping arithmetic; r is kept when it is below (1/2 - 2^-10) 10^k,
+// about 511 quotients in 512. Near the midpoint, or where r is a power of two and the gaps
+// either side differ, the long double division decides.
+inline double DivideByPow10(uint64_t m, std::ptrdiff_t k)
+{
+    if (m - 1 < (uint64_t(1) << 53) - 1 && k <= kMaxCheckedPow) {
+        const double r = static_cast<double>(static_cast<int64_t>(m)) / kPow10Double[k];
+        const uint64_t bits = std::bit_cast<uint64_t>(r);
+        const uint64_t fraction = bits & 0x000FFFFFFFFFFFFF;
+        // r is at least 10^-16 and below 2^53: normal, and 0 <= -e <= 105.
+        const int shift = 1075 - static_cast<int>(bits >> 52);
+        const uint64_t scaled = shift < 64 ? m << shift : 0;
+        const uint64_t apart = scaled - (fraction | (uint64_t(1) << 52)) * kPow10Checked[k];
+        const uint64_t distance = static_cast<int64_t>(apart) < 0 ? 0 - apart : apart;
+        if (fraction != 0 && distance * 1024 < kPow10Checked[k] * 511)
+            return r;
+    }
+    return static_cast<double>(static_cast<long double>(m) / kPow10[k]);
+}
+
+} // namespace
+
+// The common shape only, with no bookkeeping beyond the digits.
+const char *ReadPlainNumber(const char *p, const char *const end, char d, double &result)
+{
     if (p == end)
-        return false;
+        return nullptr;
     const bool negative = *p == '-';
     p += negative | (*p == '+');
 
     const char *const intBegin = p;
     uint64_t m = 0;
-    while (p != end && IsDigit(*p))
-        m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    p = Digits(p, end, m);
     const char *fracBegin = p;
     bool separator = false;
     if (p != end && *p == d) {
         separator = true;
         fracBegin = ++p;
-        while (p != end && IsDigit(*p))
-            m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        p = Digits(p, end, m);
     }
     // Leading zeros count here too; such texts are rare and the general path takes them.
     // With at most 19 digits the fraction is short enough for an exact power of ten.
     const std::ptrdiff_t digits = (p - intBegin) - separator;
     const std::ptrdiff_t fraction = p - fracBegin;
-    if (p != end || digits > 19 || (digits == 0 && !separator))
-        return false;
+    if (digits > 19 || (digits == 0 && !separator))
+        return nullptr;
 
-    const long double v = static_cast<long double>(m) / kPow10[fraction];
-    const double stored = static_cast<double>(v);
+    const double stored = DivideByPow10(m, fraction);
     result = negative ? -stored : stored;
-    return true;
+    return p;
+}
+
+namespace {
+
+// False sends the text to the general parse, which decides.
+bool ConvertFast(std::string_view text, char d, double &result)
+{
+    // An empty view may have no data at all, so a null stop must not pass for its end.
+    const char *const end = text.data() + text.size();
+    const char *const stop = ReadPlainNumber(text.data(), end, d, result);
+    return stop && stop == end;
 }
 
 double Convert(std::string_view text, char d, bool allowFast)

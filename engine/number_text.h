@@ -30,6 +30,14 @@ std::string NormalizeDecimal(std::string_view text, char d);
 double StrToFloat(std::string_view text);
 double StrToFloat(std::string_view text, char d);
 
+// The common number alone, [-|+]digits[D digits] with at most 19 digits (leading zeros
+// included), read from p up to the first byte that is not part of it, and never at or past end:
+// stores StrToFloat's value of those bytes and returns where they stop. Returns nullptr, storing
+// nothing, when the bytes there do not have that shape; StrToFloat then decides. Reads any byte
+// in [p, end), so end must bound readable memory; a reader of many fields passes the end of
+// them all, which lets the digits be taken 8 bytes at a time.
+const char *ReadPlainNumber(const char *p, const char *end, char d, double &result);
+
 // A field's text as a number: NormalizeDecimal, then StrToFloat, the way every field of a point
 // file and of the window is read. Costs no string when the text holds no other separator.
 // Throws as StrToFloat does, with the normalised text.

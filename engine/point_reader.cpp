@@ -29,13 +29,17 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
             if (watch && (index - from) % kLinesPerReport == 0 && index != from
                 && !report(split.Rest().data()))
                 return index;
-            line = split.Next();
+            TRealPoint point;
+            const char *lineEnd;
+            const bool plain = reader.ReadPlain(split.Rest(), point, lineEnd);
+            line = plain ? split.Take(lineEnd) : split.Next();
             const auto at = static_cast<std::size_t>(line.data() - lines.data());
             if (at >= releaseAt) [[unlikely]] {
                 released = file.Release(released, line.data());
                 releaseAt = at + kReleaseSlice;
             }
-            const TRealPoint point = reader.Read(line);
+            if (!plain)
+                point = reader.Read(line);
             if (file.ZeroedUpTo(line.data() + line.size())) {
                 cut = true; // the line ran into bytes the file no longer has
                 break;

@@ -55,6 +55,15 @@ public:
         return line;
     }
 
+    // The line from the next one's start up to lineEnd, which must be its LF or the end of the
+    // bytes; the next line starts past it.
+    std::string_view Take(const char *lineEnd)
+    {
+        const std::string_view line(At, static_cast<std::size_t>(lineEnd - At));
+        At = lineEnd == End ? End : lineEnd + 1;
+        return line;
+    }
+
     // The bytes not read yet.
     std::string_view Rest() const { return { At, static_cast<std::size_t>(End - At) }; }
 
@@ -128,6 +137,13 @@ public:
     // that would, or when X or Y is over kMaxNumberText (TMalformedLine).
     [[gnu::always_inline]] TRealPoint Read(std::string_view line);
 
+    // The common line at the start of rest, "X;Y" with X and Y plain numbers (ReadPlainNumber)
+    // and nothing else, read in one pass with no search for its ';' or LF: sets point and
+    // lineEnd (the line's LF or the end of rest) and gives true. False for any other line,
+    // which Read then takes. rest must run to the end of the bytes given to the constructor.
+    [[gnu::always_inline]] bool ReadPlain(
+        std::string_view rest, TRealPoint &point, const char *&lineEnd) const;
+
 private:
     [[gnu::always_inline]] double Value(std::string_view raw, bool hasCR);
 
@@ -153,6 +169,22 @@ inline TRealPoint TPointReader::Read(std::string_view line)
     point.X = Value(line.substr(0, semicolon), hasCR);
     point.Y = Value(line.substr(semicolon + 1), hasCR);
     return point;
+}
+
+// Such a line holds no CR, space or other separator and its X no ';', so Read would give the
+// same point. The numbers may look ahead up to the end of rest, which the bytes' mapping covers.
+inline bool TPointReader::ReadPlain(
+    std::string_view rest, TRealPoint &point, const char *&lineEnd) const
+{
+    const char *const end = rest.data() + rest.size();
+    const char *p = ReadPlainNumber(rest.data(), end, D, point.X);
+    if (!p || p == end || *p != ';')
+        return false;
+    p = ReadPlainNumber(p + 1, end, D, point.Y);
+    if (!p || (p != end && *p != '\n'))
+        return false;
+    lineEnd = p;
+    return true;
 }
 
 // X or Y as FieldToFloat reads it once its CR bytes are dropped: the spaces around it set aside

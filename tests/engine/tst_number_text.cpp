@@ -15,8 +15,10 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +187,63 @@ std::string Scientific(const std::string &digits)
     return digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(digits.size() - 1);
 }
 
+// The plain-number reader as it was, a digit at a time, kept as the reference for the one that
+// takes 8 digits at once: where it stops (nullptr for no plain number) and the value.
+const char *PlainNumberByDigit(const char *p, const char *end, char d, double &result)
+{
+    if (p == end)
+        return nullptr;
+    const bool negative = *p == '-';
+    p += negative | (*p == '+');
+    const char *const intBegin = p;
+    uint64_t m = 0;
+    while (p != end && *p >= '0' && *p <= '9')
+        m = m * 10 + unsigned(*p++ - '0');
+    const char *fracBegin = p;
+    bool separator = false;
+    if (p != end && *p == d) {
+        separator = true;
+        fracBegin = ++p;
+        while (p != end && *p >= '0' && *p <= '9')
+            m = m * 10 + unsigned(*p++ - '0');
+    }
+    const std::ptrdiff_t digits = (p - intBegin) - separator;
+    if (digits > 19 || (digits == 0 && !separator))
+        return nullptr;
+    long double power = 1;
+    for (std::ptrdiff_t i = 0; i < p - fracBegin; ++i)
+        power *= 10; // exact: at most 10^19
+    const double stored = static_cast<double>(static_cast<long double>(m) / power);
+    result = negative ? -stored : stored;
+    return p;
+}
+
+// A random text near the plain shape: signs, leading zeros, 0-19 digits a side (now and then
+// more), both separators, spaces, CR, ';', LF and junk bytes, any of them anywhere.
+std::string NearPlainText(std::mt19937_64 &rng)
+{
+    auto below = [&](unsigned n) { return unsigned(rng() % n); };
+    static const char kOdd[] = { ' ', '\r', ';', '\n', ',', '.', 'e', '-', '+', '/', ':', '\0',
+        '\x7f', '\xfa', '\xff', '0', '9' };
+    auto run = [&] {
+        std::string s(below(8) == 0 ? 20 + below(30) : below(20), '0');
+        const std::size_t zeros = below(4) == 0 ? below(unsigned(s.size()) + 1) : 0;
+        for (std::size_t i = zeros; i < s.size(); ++i)
+            s[i] = char('0' + below(10));
+        return s;
+    };
+    std::string text;
+    const unsigned sign = below(4);
+    text += sign == 0 ? "-" : sign == 1 ? "+" : "";
+    text += run();
+    if (below(4) != 0)
+        text += below(5) == 0 ? ',' : '.';
+    if (below(4) != 0)
+        text += run();
+    for (unsigned n = below(3) == 0 ? 1 + below(3) : 0; n > 0; --n)
+        text.insert(text.begin() + below(unsigned(text.size()) + 1), kOdd[below(sizeof kOdd)]);
+    return text;
+}
 } // namespace
 
 class TestNumberText : public QObject
@@ -205,6 +264,8 @@ private slots:
     void readerMatchesCLibrary_data();
     void readerMatchesCLibrary();
     void roundTrip();
+    void plainNumberMatchesDigitByDigit();
+    void plainNumberNearMidpoints();
 };
 
 void TestNumberText::initTestCase()
@@ -679,6 +740,90 @@ void TestNumberText::roundTrip()
     QCOMPARE(formatMismatches, 0);
     QCOMPARE(readMismatches, 0);
     QVERIFY(differsFromDirect < 100);
+}
+
+// The 8-at-a-time reader against the digit-by-digit one on many texts near the plain shape,
+// each at the very end of a buffer of its own size (so a read past it is a sanitizer error) and
+// again followed by more bytes it may look at; StrToFloat then against the full routine.
+void TestNumberText::plainNumberMatchesDigitByDigit()
+{
+    // An empty view without data: its end is null, as is the reader's "no number".
+    QVERIFY_THROWS_EXCEPTION(EFloatConvertError, StrToFloat(std::string_view(), '.'));
+
+    std::mt19937_64 rng(20261222u);
+    int mismatches = 0;
+    for (int i = 0; i < 300000 && mismatches < 10; ++i) {
+        const std::string text = NearPlainText(rng);
+        const char d = i % 3 == 0 ? ',' : '.';
+        const std::string padded = text + NearPlainText(rng) + "0123456789";
+        const auto exact = std::make_unique<char[]>(text.size());
+        std::memcpy(exact.get(), text.data(), text.size());
+
+        for (const auto &[begin, size] :
+            { std::pair<const char *, std::size_t>(exact.get(), text.size()),
+                std::pair<const char *, std::size_t>(padded.data(), padded.size()) }) {
+            double want = 0;
+            double got = 0;
+            const char *wantEnd = PlainNumberByDigit(begin, begin + size, d, want);
+            const char *gotEnd = ReadPlainNumber(begin, begin + size, d, got);
+            if (gotEnd != wantEnd || (wantEnd && !SameBits(got, want))) {
+                ++mismatches;
+                qWarning("\"%s\" (%zu bytes, d=%c): stops at %td, %s; want %td, %s", text.c_str(),
+                    size, d, gotEnd ? gotEnd - begin : -1, Show(got).c_str(),
+                    wantEnd ? wantEnd - begin : -1, Show(want).c_str());
+            }
+        }
+
+        const std::string_view view(exact.get(), text.size());
+        const Reading got = Read(d == ',' ? Path::Comma : Path::Dot, view);
+        Reading want;
+        try {
+            want = { Outcome::Value, number_text_internal::StrToFloatFull(view, d), {} };
+        } catch (const EFloatConvertError &e) {
+            want = { Outcome::Invalid, 0, e.what() };
+        } catch (const EOverflow &e) {
+            want = { Outcome::Overflow, 0, e.what() };
+        }
+        if (!Agree(got, want) || got.message != want.message) {
+            ++mismatches;
+            qWarning("\"%s\": StrToFloat %s, full routine %s", text.c_str(), Show(got).c_str(),
+                Show(want).c_str());
+        }
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+// Texts of up to 17 digits about the midpoints between doubles, where rounding to extended
+// precision first can land on the midpoint and then go to the even double: the plain reader
+// must give the two roundings' double even where one correct rounding would differ. Some of
+// the texts must be such cases, or the test shows nothing.
+void TestNumberText::plainNumberNearMidpoints()
+{
+    std::mt19937_64 rng(53u);
+    int mismatches = 0;
+    int doubleRoundings = 0;
+    for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+        const double x = std::ldexp(double(rng() >> 11), -int(rng() % 60)); // 53 random bits
+        const long double midpoint = x + (std::nextafter(x, 2 * x + 1) - x) / 2.0L;
+        char text[64];
+        const int fraction = int(rng() % 18);
+        const int length = std::snprintf(text, sizeof text, "%.*Lf", fraction, midpoint);
+        double want = 0;
+        double got = 0;
+        if (!PlainNumberByDigit(text, text + length, '.', want))
+            continue; // over 19 digits
+        const char *end = ReadPlainNumber(text, text + length, '.', got);
+        double direct = 0;
+        std::from_chars(text, text + length, direct);
+        doubleRoundings += !SameBits(direct, want);
+        if (end != text + length || !SameBits(got, want)) {
+            ++mismatches;
+            qWarning("%s: %s, want %s", text, Show(got).c_str(), Show(want).c_str());
+        }
+    }
+    qInfo("%d texts round differently through extended precision", doubleRoundings);
+    QCOMPARE(mismatches, 0);
+    QVERIFY(doubleRoundings > 0);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

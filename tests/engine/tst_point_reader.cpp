@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -80,6 +82,7 @@ private slots:
     void numberTextLimit_data();
     void numberTextLimit();
     void readerKeepsNoStateBetweenLines();
+    void plainLinesReadAsRead();
     void readPointLinesStops_data();
     void readPointLinesStops();
 
@@ -264,6 +267,75 @@ void TestPointReader::readerKeepsNoStateBetweenLines()
                                .arg(QString::fromLatin1(text.left(20)), Show(got), Show(want))));
         }
     }
+}
+
+// The one-pass reading of the common line against Read, on random lines near its shape, each
+// alone at the very end of a buffer of its own size (a read past it is a sanitizer error) and
+// then all of them one after another: where it takes a line it finds the line's end and gives
+// Read's point bit for bit, and it leaves every other line to Read.
+void TestPointReader::plainLinesReadAsRead()
+{
+    std::mt19937_64 rng(4242u);
+    auto below = [&](unsigned n) { return unsigned(rng() % n); };
+    auto number = [&] {
+        std::string s = below(4) == 0 ? "-" : below(8) == 0 ? "+" : "";
+        for (unsigned n = below(8) == 0 ? below(22) : 1 + below(4); n > 0; --n)
+            s += char('0' + below(10));
+        if (below(4) != 0)
+            s += below(6) == 0 ? ',' : '.';
+        for (unsigned n = below(8) == 0 ? below(22) : below(8); n > 0; --n)
+            s += char('0' + below(10));
+        return s;
+    };
+    static const char kOdd[] = { ' ', '\r', ';', ',', '.', 'e', '-', 'x', '\0', '\xff' };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = number() + ";" + number();
+        if (below(5) == 0)
+            line.insert(line.begin() + below(unsigned(line.size()) + 1), kOdd[below(sizeof kOdd)]);
+        lines.push_back(std::move(line));
+    }
+
+    int plain = 0;
+    int mismatches = 0;
+    const auto check
+        = [&](TPointReader &reader, std::string_view rest, std::string_view line, char d) {
+              TRealPoint got;
+              const char *lineEnd = nullptr;
+              if (!reader.ReadPlain(rest, got, lineEnd))
+                  return;
+              ++plain;
+              std::optional<TRealPoint> want;
+              try {
+                  want = reader.Read(line);
+              } catch (const std::exception &) { }
+              if (lineEnd != line.data() + line.size() || !want || !SameBits(got, *want)) {
+                  if (++mismatches <= 10)
+                      qWarning("d=%c, \"%s\": read %s, Read gives %s", d, std::string(line).c_str(),
+                          qPrintable(Show(got)), qPrintable(Show(want)));
+              }
+          };
+    std::string all;
+    for (const std::string &line : lines) {
+        const auto alone = std::make_unique<char[]>(line.size());
+        std::memcpy(alone.get(), line.data(), line.size());
+        const std::string_view view(alone.get(), line.size());
+        for (const char d : { '.', ',' }) {
+            TPointReader reader(view, d);
+            check(reader, view, view, d);
+        }
+        all += line + (below(10) == 0 ? "\r\n" : "\n");
+    }
+    for (const char d : { '.', ',' }) {
+        TPointReader reader(all, d);
+        TLines split(all);
+        while (!split.Rest().empty()) {
+            const std::string_view rest = split.Rest();
+            check(reader, rest, split.Next(), d);
+        }
+    }
+    QCOMPARE(mismatches, 0);
+    QVERIFY(plain > 20000); // most lines are plain ones
 }
 
 // ReadPointLines reads from index from on, and stops at to, at the end of its bytes, or at the
