@@ -165,32 +165,32 @@ void ApplyAll(TRealPoint *p, std::size_t n, unsigned runs, const Columns &k, con
 bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, std::size_t begin,
     std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected)
 {
-    std::size_t i = begin;
-    for (; i < end; ++i) {
+    // Point i's result into dst; false when it leaves the range.
+    const auto transform = [&](std::size_t i) {
         double x, y;
         Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
-        if (!Fits(x) || !Fits(y)) [[unlikely]]
-            return false;
         dst[i] = { x, y };
+        return Fits(x) && Fits(y);
+    };
+    std::size_t i = begin;
+    for (; i < end; ++i) {
+        if (!transform(i)) [[unlikely]]
+            return false;
         // In Project's order: x is projected even when y then fails.
         int32_t sx, sy;
-        if (!RoundLow32(x, sx)) [[unlikely]]
+        if (!RoundLow32(dst[i].X, sx)) [[unlikely]]
             break;
         screen[i].X = Wrap(sx + ox);
-        if (!RoundLow32(y, sy)) [[unlikely]]
+        if (!RoundLow32(dst[i].Y, sy)) [[unlikely]]
             break;
         screen[i].Y = Wrap(oy - sy);
     }
-    if (i < end) {
-        projected = false;
-        ++i;
-    }
-    for (; i < end; ++i) {
-        double x, y;
-        Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
-        if (!Fits(x) || !Fits(y)) [[unlikely]]
+    if (i == end)
+        return true;
+    projected = false;
+    for (++i; i < end; ++i) {
+        if (!transform(i)) [[unlikely]]
             return false;
-        dst[i] = { x, y };
     }
     return true;
 }
