@@ -306,7 +306,7 @@ void TForm1::FormCreate()
     m_pointsAreSnapshot = false;
     if (!Processor)
         Processor = std::make_unique<T2DGraphProgesor>(0);
-    Processor->AssignPoints(*Snapshot);
+    Processor->AssignPoints(std::exchange(m_pointsAreCopy, false) ? Processor->Points : *Snapshot);
     m_pointsAreSnapshot = true;
 
     // The bars lie along the drawing area in the window's own units, but their ranges are
@@ -446,7 +446,9 @@ void TForm1::keepFigureForReset()
         else
             Snapshot = std::make_shared<const TRealPix>(std::move(figure));
     }
-    // The rebuild copies the snapshot into pages the load's copy has touched already.
+    // The load's copy has the snapshot's bits (the buffer kept instead has them too), so the
+    // rebuild takes it as the engine's figure rather than copying the snapshot again.
+    m_pointsAreCopy = !m_rebuildCopy.empty();
     Processor->Points = std::exchange(m_rebuildCopy, TRealPix());
     Processor->Count = 0;
 }

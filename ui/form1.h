@@ -250,8 +250,10 @@ private:
     // new ones.
     TRealPix m_sparePoints;
     TScreenPix m_spareScreen;
-    // A copy of the figure just loaded, made on the loading thread, for the rebuild to copy into.
+    // A copy of the figure just loaded, made on the loading thread, for the rebuild to take as
+    // the engine's figure (m_pointsAreCopy until it has).
     TRealPix m_rebuildCopy;
+    bool m_pointsAreCopy = false;
     // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
     // them, so that its step shares one buffer for both without comparing them.
     bool m_pointsAreSnapshot = false;
