@@ -16,22 +16,27 @@ if ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
     echo "SKIP: Xvfb or xwininfo is not installed, no X server to start"; exit 77
 fi
 
-display=""
-for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes the first free display number itself and writes it back: two runs at once (the
+# smoke tests run in parallel) cannot pick the same one, as they could by looking for locks first.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
+    rm -f "$display_file"
 }
 trap cleanup EXIT
-export DISPLAY=$display
+
+for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "SKIP: Xvfb did not start"; exit 77; }
+    sleep 0.1
+done
+[ -s "$display_file" ] || { echo "SKIP: Xvfb chose no display"; exit 77; }
+export DISPLAY=":$(head -n 1 "$display_file")"
 
 for _ in $(seq 100); do
     xwininfo -root >/dev/null 2>&1 && break
