@@ -143,19 +143,10 @@ TRealPix ReadPointsFromChars(const std::filesystem::path &path)
         return {};
     at = lf + 1;
 
-    TRealPix points;
-    points.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        TRealPoint p;
-        at = ReadCoordinate(at, end, p.X);
-        if (!at || at == end || *at != ';')
-            break;
-        at = ReadCoordinate(at + 1, end, p.Y);
-        if (!at || (at != end && *at++ != '\n'))
-            break;
-        points.push_back(p);
-    }
-    points.resize(static_cast<std::size_t>(count), TRealPoint {});
+    const auto n = static_cast<std::size_t>(count);
+    TRealPix points(n); // unwritten until read; the points after the last read are (0, 0)
+    const std::size_t read = ParseLines(at, end, points.data(), 0, n);
+    std::fill(points.begin() + static_cast<std::ptrdiff_t>(read), points.end(), TRealPoint {});
     return points;
 }
 

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <atomic>
@@ -469,20 +468,7 @@ void TestLongCommands::heldArrowQueuesNoSteps()
     f.jobSeams().started = [](const std::atomic<bool> &) {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
     };
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    opt.state |= QStyle::State_Horizontal;
-    const QPoint arrow
-        = bar->style()
-              ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar)
-              .center();
+    const QPoint arrow = centreOf(bar, QStyle::SC_ScrollBarAddLine);
     bool released = false;
     const auto pressed = std::chrono::steady_clock::now();
     f.jobSeams().ticked = [&](QProgressDialog &) {
