@@ -480,12 +480,24 @@ bool stopped(const std::atomic<bool> *stop)
 constexpr std::size_t kLookEvery = std::size_t(1) << 12;
 static_assert(kStopCheckEvery % kLookEvery == 0);
 
-// Segments first .. last - 1 through segment(i), segment i running from point i to point i + 1;
-// false when stop was found set before the last of them. Every kLookEvery segments, finished()
-// may end the walk early, as drawn whole, when the rest can change nothing.
+// Whether point i + 1 is point i, compared as one word.
+inline bool sameAsNext(const TScreenPoint *points, std::size_t i)
+{
+    static_assert(sizeof(TScreenPoint) == sizeof(uint64_t));
+    uint64_t a, b;
+    std::memcpy(&a, points + i, sizeof a);
+    std::memcpy(&b, points + i + 1, sizeof b);
+    return a == b;
+}
+
+// Segments first .. last - 1 of points through segment(i), segment i running from point i to
+// point i + 1; false when stop was found set before the last of them. Every kLookEvery segments,
+// finished() may end the walk early, as drawn whole, when the rest can change nothing. A
+// zero-length segment paints nothing, and a dense figure is mostly points that round to the
+// pixel before them, so those are passed over without the walk.
 template <typename Segment, typename Finished>
-bool walkSegments(std::size_t first, std::size_t last, const std::atomic<bool> *stop,
-    Segment &&segment, Finished &&finished)
+bool walkSegments(const TScreenPoint *points, std::size_t first, std::size_t last,
+    const std::atomic<bool> *stop, Segment &&segment, Finished &&finished)
 {
     for (std::size_t i = first; i < last;) {
         if ((i - first) % kStopCheckEvery == 0 && stopped(stop))
@@ -494,7 +506,8 @@ bool walkSegments(std::size_t first, std::size_t last, const std::atomic<bool> *
             return true;
         const std::size_t blockEnd = last - i > kLookEvery ? i + kLookEvery : last;
         for (; i < blockEnd; ++i)
-            segment(i);
+            if (!sameAsNext(points, i))
+                segment(i);
     }
     return true;
 }
@@ -539,7 +552,7 @@ bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::siz
             if (clip(width, height, width, x0, y0, x1, y1, run, mine.passOver()))
                 mine.paint(own, run);
         };
-        if (!walkSegments(segments * k / parts, segments * (k + 1) / parts, stop, segment,
+        if (!walkSegments(points, segments * k / parts, segments * (k + 1) / parts, stop, segment,
                 [&] { return mine.refresh(); }))
             cut.store(true, std::memory_order_relaxed);
     });
@@ -575,7 +588,7 @@ bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, 
     if (drawInParts(c, points, count, colour, stop, whole))
         return whole;
     return walkSegments(
-        0, count - 1, stop,
+        points, 0, count - 1, stop,
         [&](std::size_t i) {
             walk(c, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, colour);
         },

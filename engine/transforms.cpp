@@ -159,6 +159,28 @@ void ApplyAll(TRealPoint *p, std::size_t n, unsigned runs, const Columns &k, con
     });
 }
 
+// Stores that bypass the cache: the new arrays are far larger than it and are not read again
+// until the draw, so streaming them saves reading each line in before it is overwritten.
+inline void StreamPoint(TRealPoint *to, double x, double y)
+{
+#if defined(__x86_64__)
+    _mm_stream_pd(reinterpret_cast<double *>(to), _mm_set_pd(y, x));
+#else
+    *to = { x, y };
+#endif
+}
+
+inline void StreamScreen(TScreenPoint *to, int32_t x, int32_t y)
+{
+#if defined(__x86_64__)
+    const auto bits = static_cast<uint64_t>(static_cast<uint32_t>(x))
+        | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
+    _mm_stream_si64(reinterpret_cast<long long *>(to), static_cast<long long>(bits));
+#else
+    *to = { x, y };
+#endif
+}
+
 // Results of begin .. end - 1 of src into dst, projected into screen as they are made; false at
 // the first that leaves the range. projected turns false at the first coordinate that does not
 // round, after which nothing more is projected.
@@ -166,33 +188,44 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
     std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected)
 {
     // Point i's result into dst; false when it leaves the range.
-    const auto transform = [&](std::size_t i) {
-        double x, y;
+    const auto transform = [&](std::size_t i, double &x, double &y) {
         Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
-        dst[i] = { x, y };
+        StreamPoint(dst + i, x, y);
         return Fits(x) && Fits(y);
     };
     std::size_t i = begin;
+    bool fits = true;
     for (; i < end; ++i) {
-        if (!transform(i)) [[unlikely]]
-            return false;
+        double x, y;
+        if (!transform(i, x, y)) [[unlikely]] {
+            fits = false;
+            break;
+        }
         // In Project's order: x is projected even when y then fails.
         int32_t sx, sy;
-        if (!RoundLow32(dst[i].X, sx)) [[unlikely]]
+        if (!RoundLow32(x, sx)) [[unlikely]]
             break;
-        screen[i].X = Wrap(sx + ox);
-        if (!RoundLow32(dst[i].Y, sy)) [[unlikely]]
+        if (!RoundLow32(y, sy)) [[unlikely]] {
+            screen[i].X = Wrap(sx + ox);
             break;
-        screen[i].Y = Wrap(oy - sy);
+        }
+        StreamScreen(screen + i, Wrap(sx + ox), Wrap(oy - sy));
     }
-    if (i == end)
-        return true;
-    projected = false;
-    for (++i; i < end; ++i) {
-        if (!transform(i)) [[unlikely]]
-            return false;
+    if (fits && i < end) {
+        projected = false;
+        for (++i; i < end; ++i) {
+            double x, y;
+            if (!transform(i, x, y)) [[unlikely]] {
+                fits = false;
+                break;
+            }
+        }
     }
-    return true;
+#if defined(__x86_64__)
+    // Streamed stores are weakly ordered: make them visible before the run is reported done.
+    _mm_sfence();
+#endif
+    return fits;
 }
 
 } // namespace
