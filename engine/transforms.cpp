@@ -259,9 +259,10 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
     const int64_t oy = OriginY;
     // Each point's result depends on that point alone, so runs give the serial bits, and the
     // pages of new arrays are first touched by the threads that fill them.
-    ForEachRun(n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
-        fit[r] = TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
-    });
+    ForEachRun(
+        n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
+            fit[r] = TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
+        });
     if (std::find(fit.begin(), fit.end(), false) != fit.end())
         throw EOverflow();
     Count = static_cast<int32_t>(n);
