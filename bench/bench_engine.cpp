@@ -233,8 +233,8 @@ void BM_ReadAndCountLinesParallel(benchmark::State &state, TPointKind kind, std:
     });
 }
 
-// One rotation and its redraw, as the window makes them: a small angle each way in turn, so that the figure stays where
-// it lies, on the surface, however many times it runs.
+// One rotation and its redraw, as the window makes them: a small angle each way in turn, so that
+// the figure stays where it lies, on the surface, however many times it runs.
 void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
@@ -248,15 +248,14 @@ void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         QImage surface = Surface();
         bool odd = false;
         // As the window runs a transform: out of place into the arrays the last one replaced,
-        // projected as it goes, drawn, and swapped in.
+        // projected and drawn as it goes, and swapped in.
         T2DGraphProgesor work(0);
         const auto step = [&] {
             work.Count = 0;
             work.OriginX = engine.OriginX;
             work.OriginY = engine.OriginY;
             work.Rotate(odd ? -0.01 : 0.01);
-            const bool projected = work.ApplyMatrixFrom(engine.Points, engine.Count);
-            work.DrawProjected(surface, true, projected, nullptr);
+            work.ApplyMatrixAndDraw(engine.Points, engine.Count, surface, true, nullptr);
             engine.Points.swap(work.Points);
             engine.ScreenPoints.swap(work.ScreenPoints);
             odd = !odd;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,23 @@ bool ProjectRun(const TRealPoint *src, TScreenPoint *dst, std::size_t begin, std
 uint32_t PaletteRgb(QPalette::ColorRole role)
 {
     return QGuiApplication::palette().color(QPalette::Active, role).rgb();
+}
+
+// The figure's polyline in the window's text colour.
+bool Polyline(QImage &surface, const TScreenPix &points, const std::atomic<bool> *stop)
+{
+    return DrawPolyline(
+        surface, points.data(), points.size(), PaletteRgb(QPalette::WindowText), stop);
+}
+
+// The projection step of a draw whose screen points are already made: projected is whether
+// every coordinate rounded, and false fails as Project would.
+auto failsUnless(bool projected)
+{
+    return [projected] {
+        if (!projected)
+            throw EInvalidOp();
+    };
 }
 
 } // namespace
@@ -120,21 +138,46 @@ void T2DGraphProgesor::Draw(QImage &surface, bool clear)
 
 bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool> *stop)
 {
-    return DrawFigure(surface, clear, stop, [this] { Project(); });
+    return DrawFigure(
+        surface, clear, stop, [this] { Project(); },
+        [&] { return Polyline(surface, ScreenPoints, stop); });
 }
 
 bool T2DGraphProgesor::DrawProjected(
     QImage &surface, bool clear, bool projected, const std::atomic<bool> *stop)
 {
-    return DrawFigure(surface, clear, stop, [projected] {
-        if (!projected)
-            throw EInvalidOp();
+    return DrawFigure(surface, clear, stop, failsUnless(projected),
+        [&] { return Polyline(surface, ScreenPoints, stop); });
+}
+
+bool T2DGraphProgesor::ApplyMatrixAndDraw(const TRealPix &source, int32_t count, QImage &surface,
+    bool clear, const std::atomic<bool> *stop)
+{
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), source.size());
+    const unsigned runs = ThreadsFor(n, kParallelFrom);
+    std::optional<TPolylineParts> parts;
+    if (runs >= 2 && surface.width() > 0 && surface.height() > 0) {
+        try {
+            parts.emplace(surface.width(), surface.height(), runs);
+        } catch (const std::bad_alloc &) { }
+    }
+    if (!parts) {
+        const bool projected = ApplyMatrixFrom(source, count);
+        return DrawProjected(surface, clear, projected, stop);
+    }
+    bool cut = false;
+    const bool projected = ApplyMatrixFrom(source, count, &*parts, stop, cut);
+    if (cut)
+        return false;
+    return DrawFigure(surface, clear, stop, failsUnless(projected), [&] {
+        parts->PaintInto(surface, PaletteRgb(QPalette::WindowText));
+        return true;
     });
 }
 
-template <typename Projection>
-bool T2DGraphProgesor::DrawFigure(
-    QImage &surface, bool clear, const std::atomic<bool> *stop, const Projection &project)
+template <typename Projection, typename Polyline>
+bool T2DGraphProgesor::DrawFigure(QImage &surface, bool clear, const std::atomic<bool> *stop,
+    const Projection &project, const Polyline &polyline)
 {
     // The clip rectangle is the whole image; the axes run to one past its far edge, whose
     // end pixel a segment leaves out, so they cover whole rows and columns.
@@ -150,6 +193,5 @@ bool T2DGraphProgesor::DrawFigure(
     project();
     if (stop && stop->load(std::memory_order_relaxed))
         return false;
-    return DrawPolyline(
-        surface, ScreenPoints.data(), ScreenPoints.size(), PaletteRgb(QPalette::WindowText), stop);
+    return polyline();
 }

@@ -2,7 +2,7 @@
 
 // The engine's figure and its operations. Where each member is defined:
 //   graph_processor.cpp  FigureCopy, AssignPoints, Project, the T2DGraphProgesor constructor,
-//                        Draw, DrawProjected
+//                        Draw, DrawProjected, ApplyMatrixAndDraw
 //   point_file.cpp       LoadFromFile (its line reading: point_reader.cpp, point_read_threads.cpp)
 //   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix,
 //                        ApplyMatrixFrom, Apply
@@ -22,6 +22,7 @@
 #include <vector>
 
 class QImage;
+class TPolylineParts;
 
 // std::allocator, except that an element the container value-initialises (resize, the size
 // constructor) is left unwritten. A figure's arrays are sized on one thread and then filled on
@@ -189,10 +190,21 @@ public:
     // (Project's EInvalidOp), the screen points after it then being unspecified. source must not
     // be Points.
     bool ApplyMatrixFrom(const TRealPix &source, int32_t count);
+    // ApplyMatrixFrom and then DrawProjected, in one pass over the figure where it is large:
+    // each thread walks the segments of the points it has just made while they are at hand.
+    // The same points, screen points, surface and exceptions as the two in turn (EOverflow with
+    // the surface untouched; EInvalidOp once it is cleared and the axes drawn). False once stop
+    // is set, with Count as it was, the arrays unspecified and the surface untouched.
+    bool ApplyMatrixAndDraw(const TRealPix &source, int32_t count, QImage &surface, bool clear,
+        const std::atomic<bool> *stop);
 
 private:
     void Apply(const TMatrix3 &m, int32_t cx, int32_t cy);
-    template <typename Projection>
-    bool DrawFigure(
-        QImage &surface, bool clear, const std::atomic<bool> *stop, const Projection &project);
+    // ApplyMatrixFrom, walking the polyline into parts as it goes when given them (one run a
+    // part); cut is set, and nothing more is done, once a walk finds stop set.
+    bool ApplyMatrixFrom(const TRealPix &source, int32_t count, TPolylineParts *parts,
+        const std::atomic<bool> *stop, bool &cut);
+    template <typename Projection, typename Polyline>
+    bool DrawFigure(QImage &surface, bool clear, const std::atomic<bool> *stop,
+        const Projection &project, const Polyline &polyline);
 };

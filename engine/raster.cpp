@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 // The walk. Along the major axis (x when |dx| >= |dy|, else y) step k = 0 .. |dmajor| - 1 paints
@@ -512,66 +514,107 @@ bool walkSegments(const TScreenPoint *points, std::size_t first, std::size_t las
     return true;
 }
 
-// Each thread walks its own share of the segments into a private copy of the canvas, and the
-// copies are then merged into the image. Every segment paints the same colour, so the merge
-// holds exactly the pixels of the serial drawing. False, with the image untouched, when the
-// polyline is too short to share out (ThreadsFor), the copies cannot be had or a thread cannot
-// be started. A stop found by any thread leaves the image untouched too, and says so in
-// `whole`.
-bool drawInParts(const Canvas<uint32_t> &c, const TScreenPoint *points, std::size_t count,
-    uint32_t colour, const std::atomic<bool> *stop, bool &whole)
+} // namespace
+
+// One part's marks and the tiles over them; full once a look has found every pixel marked,
+// after which its walks have nothing left to do.
+struct TPolylineParts::TPart
 {
-    // Each part costs a private canvas and its merge, so it takes whole kParallelFrom points.
+    TPart(int64_t width, int64_t height)
+        : marks(static_cast<std::size_t>(width * height), 0)
+        , tiles(marks.data(), width, height)
+    { }
+
+    std::vector<uint8_t> marks;
+    Tiles tiles;
+    bool full = false;
+};
+
+TPolylineParts::TPolylineParts(int64_t width, int64_t height, unsigned parts)
+    : Width(width)
+    , Height(height)
+{
+    Parts.reserve(parts);
+    for (unsigned k = 0; k < parts; ++k)
+        Parts.push_back(std::make_unique<TPart>(width, height));
+}
+
+TPolylineParts::~TPolylineParts() = default;
+
+bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t first,
+    std::size_t last, const std::atomic<bool> *stop)
+{
+    TPart &part = *Parts[k];
+    if (part.full)
+        return true;
+    uint8_t *const own = part.marks.data();
+    Tiles &tiles = part.tiles;
+    // By value: the marks are bytes, which may alias anything reached through a reference,
+    // so the sizes would be loaded again after every segment.
+    const int64_t width = Width;
+    const int64_t height = Height;
+    const auto segment = [own, width, height, points, &tiles](std::size_t i) {
+        const int64_t x0 = points[i].X, y0 = points[i].Y;
+        const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
+        Run run;
+        if (clip(width, height, width, x0, y0, x1, y1, run, tiles.passOver()))
+            tiles.paint(own, run);
+    };
+    return walkSegments(points, first, last, stop, segment, [&] {
+        part.full = part.full || tiles.refresh();
+        return part.full;
+    });
+}
+
+void TPolylineParts::PaintInto(QImage &image, uint32_t rgb) const
+{
+    Canvas<uint32_t> c;
+    if (!canvasOf(image, c) || c.width != Width || c.height != Height)
+        return;
+    const uint32_t colour = opaque(rgb);
+    for (int64_t y = 0; y < c.height; ++y) {
+        uint32_t *const row = c.pixels + y * c.stride;
+        const std::size_t at = static_cast<std::size_t>(y * c.width);
+        for (int64_t x = 0; x < c.width; ++x) {
+            uint8_t any = 0;
+            for (const std::unique_ptr<TPart> &part : Parts)
+                any |= part->marks[at + static_cast<std::size_t>(x)];
+            if (any)
+                row[x] = colour;
+        }
+    }
+}
+
+namespace {
+
+// Each thread walks its own share of the segments into marks of its own (TPolylineParts), which
+// are then painted into the image. False, with the image untouched, when the polyline is too
+// short to share out (ThreadsFor), the marks cannot be had or a thread cannot be started. A
+// stop found by any thread leaves the image untouched too, and says so in `whole`.
+bool drawInParts(QImage &image, const Canvas<uint32_t> &c, const TScreenPoint *points,
+    std::size_t count, uint32_t rgb, const std::atomic<bool> *stop, bool &whole)
+{
+    // Each part costs marks of its own and their merge, so it takes whole kParallelFrom points.
     const unsigned parts = ThreadsFor(count, kParallelFrom);
     if (parts < 2)
         return false;
-    const auto area = static_cast<std::size_t>(c.width * c.height);
-    std::vector<std::vector<uint8_t>> marks;
-    std::vector<Tiles> tiles;
+    std::optional<TPolylineParts> marks;
     try {
-        marks.assign(parts, std::vector<uint8_t>(area, 0));
-        tiles.reserve(parts);
-        for (std::vector<uint8_t> &m : marks)
-            tiles.emplace_back(m.data(), c.width, c.height);
+        marks.emplace(c.width, c.height, parts);
     } catch (const std::bad_alloc &) {
         return false;
     }
     const std::size_t segments = count - 1;
     std::atomic<bool> cut { false };
     const bool drawn = RunEach(parts, [&](unsigned k) {
-        uint8_t *const own = marks[k].data();
-        Tiles &mine = tiles[k];
-        // By value: the marks are bytes, which may alias anything reached through a reference,
-        // so the sizes would be loaded again after every segment.
-        const int64_t width = c.width;
-        const int64_t height = c.height;
-        const auto segment = [own, width, height, points, &mine](std::size_t i) {
-            const int64_t x0 = points[i].X, y0 = points[i].Y;
-            const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
-            Run run;
-            if (clip(width, height, width, x0, y0, x1, y1, run, mine.passOver()))
-                mine.paint(own, run);
-        };
-        if (!walkSegments(points, segments * k / parts, segments * (k + 1) / parts, stop, segment,
-                [&] { return mine.refresh(); }))
+        if (!marks->Walk(k, points, segments * k / parts, segments * (k + 1) / parts, stop))
             cut.store(true, std::memory_order_relaxed);
     });
     if (!drawn)
         return false;
     whole = !cut.load(std::memory_order_relaxed);
-    if (!whole)
-        return true;
-    for (int64_t y = 0; y < c.height; ++y) {
-        uint32_t *const row = c.pixels + y * c.stride;
-        const std::size_t at = static_cast<std::size_t>(y * c.width);
-        for (int64_t x = 0; x < c.width; ++x) {
-            uint8_t any = 0;
-            for (const std::vector<uint8_t> &m : marks)
-                any |= m[at + static_cast<std::size_t>(x)];
-            if (any)
-                row[x] = colour;
-        }
-    }
+    if (whole)
+        marks->PaintInto(image, rgb);
     return true;
 }
 
@@ -583,10 +626,10 @@ bool DrawPolyline(QImage &image, const TScreenPoint *points, std::size_t count, 
     Canvas<uint32_t> c;
     if (count < 2 || !canvasOf(image, c))
         return true;
-    const uint32_t colour = opaque(rgb);
     bool whole = true;
-    if (drawInParts(c, points, count, colour, stop, whole))
+    if (drawInParts(image, c, points, count, rgb, stop, whole))
         return whole;
+    const uint32_t colour = opaque(rgb);
     return walkSegments(
         points, 0, count - 1, stop,
         [&](std::size_t i) {

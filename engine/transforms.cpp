@@ -2,6 +2,7 @@
 #include "graph_processor.h"
 #include "parallel_runs.h"
 #include "point_reader.h"
+#include "raster.h"
 #include "screen_rounding.h"
 
 #include <algorithm>
@@ -228,9 +229,62 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
     return fits;
 }
 
+// TransformRun with the run's segments walked into part r of parts as the points are made. The
+// points are projected a block at a time into a buffer that stays in the cache, walked from
+// there and then streamed out, so that the screen points are never read back from memory. At
+// the first point that does not fit or does not round, TransformRun takes over from that point
+// and nothing more is walked: the figure is then not drawn. cut is set, and the run ends, when a
+// walk finds stop set.
+bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen,
+    std::size_t begin, std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected,
+    TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop, bool &cut)
+{
+    constexpr std::size_t kBlock = 1024;
+    // buffer[0] is the last point of the block before, the start of the block's first segment.
+    TScreenPoint buffer[kBlock + 1];
+    bool after = false; // a block has been walked, so buffer[0] holds its last point
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t blockEnd = std::min(end, i + kBlock);
+        std::size_t j = i;
+        for (; j < blockEnd; ++j) {
+            double x, y;
+            Result<TKernel::Exact>(k, src[j].X, src[j].Y, x, y);
+            int32_t sx, sy;
+            if (!Fits(x) || !Fits(y) || !RoundLow32(x, sx) || !RoundLow32(y, sy)) [[unlikely]]
+                break;
+            StreamPoint(dst + j, x, y);
+            buffer[j - i + 1] = { Wrap(sx + ox), Wrap(oy - sy) };
+        }
+        for (std::size_t q = i; q < j; ++q)
+            StreamScreen(screen + q, buffer[q - i + 1].X, buffer[q - i + 1].Y);
+        if (j < blockEnd) [[unlikely]]
+            return TransformRun(src, dst, screen, j, end, k, ox, oy, projected);
+        const TScreenPoint *const from = after ? buffer : buffer + 1;
+        const std::size_t points = (blockEnd - i) + (after ? 1 : 0);
+        if (points >= 2 && !parts.Walk(r, from, 0, points - 1, stop)) {
+            cut = true;
+            break;
+        }
+        buffer[0] = buffer[blockEnd - i];
+        after = true;
+        i = blockEnd;
+    }
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+    return true;
+}
+
 } // namespace
 
 bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
+{
+    bool cut = false;
+    return ApplyMatrixFrom(source, count, nullptr, nullptr, cut);
+}
+
+bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TPolylineParts *parts,
+    const std::atomic<bool> *stop, bool &cut)
 {
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), source.size());
     // The exact kernel throughout: the untranslated one gives the same bits wherever the extent
@@ -259,14 +313,30 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
     const int64_t oy = OriginY;
     // Each point's result depends on that point alone, so runs give the serial bits, and the
     // pages of new arrays are first touched by the threads that fill them.
-    ForEachRun(
-        n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
-            fit[r] = TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
-        });
+    const unsigned runs = parts ? parts->Count() : ThreadsFor(n, kParallelFrom);
+    std::array<bool, kMaxThreads> cuts {};
+    ForEachRun(n, runs, [&](unsigned r, std::size_t begin, std::size_t end) {
+        fit[r] = parts ? TransformDrawRun(src, points, screen, begin, end, k, ox, oy, projected[r],
+                     *parts, r, stop, cuts[r])
+                       : TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
+    });
+    if (std::find(cuts.begin(), cuts.end(), true) != cuts.end()) {
+        cut = true;
+        return false;
+    }
     if (std::find(fit.begin(), fit.end(), false) != fit.end())
         throw EOverflow();
+    const bool all = std::find(projected.begin(), projected.end(), false) == projected.end();
+    // The segments that join one run to the next.
+    for (unsigned r = 1; parts && all && r < runs; ++r) {
+        const std::size_t start = RunStart(n, runs, r);
+        if (start > 0 && start < n && !parts->Walk(0, screen, start - 1, start, stop)) {
+            cut = true;
+            return false;
+        }
+    }
     Count = static_cast<int32_t>(n);
-    return std::find(projected.begin(), projected.end(), false) == projected.end();
+    return all;
 }
 
 void T2DGraphProgesor::Translate(double dx, double dy, int32_t cx, int32_t cy)

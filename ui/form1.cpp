@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "errors.h"
 #include "image_view.h"
 #include "load_messages.h"
 #include "matrix_window.h"
@@ -240,13 +241,13 @@ void TForm1::Drawn::draw(T2DGraphProgesor &work, bool clear, const std::atomic<b
     }
 }
 
-void TForm1::Drawn::drawProjected(
-    T2DGraphProgesor &work, bool clear, bool projected, const std::atomic<bool> &stop)
+void TForm1::Drawn::transform(T2DGraphProgesor &work, const TRealPix &source, int32_t count,
+    bool clear, const std::atomic<bool> &stop)
 {
     try {
-        work.DrawProjected(picture, clear, projected, &stop);
-    } catch (...) {
-        failure = std::current_exception();
+        work.ApplyMatrixAndDraw(source, count, picture, clear, &stop);
+    } catch (const EInvalidOp &) {
+        failure = std::current_exception(); // the projection's, once the points are made
     }
 }
 
@@ -485,8 +486,7 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
             try {
                 if (loaded && !watch.Cancelled())
                     copy = FigureCopy(read.Points);
-            } catch (const std::bad_alloc &) {
-            }
+            } catch (const std::bad_alloc &) { }
             return loaded;
         },
         m_loadSeams);
@@ -581,8 +581,7 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
     try {
         done = job.run(stop, [&] {
             apply(work);
-            const bool projected = work.ApplyMatrixFrom(Processor->Points, Processor->Count);
-            drawn.drawProjected(work, clear, projected, stop);
+            drawn.transform(work, Processor->Points, Processor->Count, clear, stop);
         });
     } catch (...) {
         // A transform that overflows changes no point, only the latest matrix.

@@ -210,9 +210,12 @@ private:
         QImage picture;
         std::exception_ptr failure;
         void draw(T2DGraphProgesor &work, bool clear, const std::atomic<bool> &stop);
-        // The same, of screen points the transform has just projected (DrawProjected).
-        void drawProjected(
-            T2DGraphProgesor &work, bool clear, bool projected, const std::atomic<bool> &stop);
+        // The first count points of source transformed by the work's matrix and drawn, in one
+        // pass (ApplyMatrixAndDraw). Only the draw's failure is taken: one of the transform
+        // itself (EOverflow, no memory for the arrays) is thrown, as the figure is then not
+        // transformed.
+        void transform(T2DGraphProgesor &work, const TRealPix &source, int32_t count, bool clear,
+            const std::atomic<bool> &stop);
     };
     // The surface becomes the drawn picture; then a failure of the draw is thrown.
     void showDrawn(Drawn &drawn);

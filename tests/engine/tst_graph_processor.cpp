@@ -2,14 +2,17 @@
 #include "../test_support.h"
 #include "errors.h"
 #include "graph_processor.h"
+#include "parallel_runs.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -61,6 +64,9 @@ private slots:
     void drawStopsAtProjectionError();
     void drawProjectedIsDraw_data();
     void drawProjectedIsDraw();
+    void applyMatrixAndDrawIsTheTwoInTurn_data();
+    void applyMatrixAndDrawIsTheTwoInTurn();
+    void applyMatrixAndDrawStops();
 };
 
 void TestGraphProcessor::construction()
@@ -271,6 +277,131 @@ void TestGraphProcessor::drawProjectedIsDraw()
     else
         QVERIFY_THROWS_EXCEPTION(EInvalidOp, work.DrawProjected(actual, true, projected, nullptr));
     QCOMPARE(actual, expected);
+}
+
+namespace {
+
+// Figures long enough to be shared out over threads, of the shapes the one pass must get right:
+// a dense curve (mostly points that round to the pixel before them), long segments from far
+// off, points that fill the whole area, and each with a coordinate that breaks it in the middle.
+TRealPix FigureOf(const QString &shape, std::size_t n)
+{
+    std::mt19937_64 rng(77u);
+    std::uniform_real_distribution<double> wide(-3000, 3000);
+    std::uniform_real_distribution<double> inside(-200, 200);
+    TRealPix figure(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        if (shape == "curve")
+            figure[i] = { 180 * std::cos(40 * t) * (1 - t), 150 * std::sin(40 * t) };
+        else if (shape == "far")
+            figure[i] = { wide(rng), wide(rng) };
+        else
+            figure[i] = { inside(rng), inside(rng) };
+    }
+    return figure;
+}
+
+// A figure that stands still but for a few jumps, each to a place of its own, made from the
+// point before each place where the work is split and at it: between the threads' runs, and
+// between the blocks a run is made in (every 1024 points of it). Each segment that joins two
+// parts of the work is then a line that no other segment covers.
+TRealPix JumpsAtSplits(std::size_t n)
+{
+    std::vector<std::size_t> splits;
+    const unsigned runs = ThreadsFor(n, kParallelFrom);
+    for (unsigned r = 0; r < runs; ++r) {
+        const std::size_t start = RunStart(n, runs, r);
+        for (std::size_t m = r == 0 ? 1 : 0; m < 3; ++m)
+            splits.push_back(start + 1024 * m);
+    }
+    TRealPix figure(n);
+    int place = 0;
+    TRealPoint at { 0, 0 };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::find_if(
+                splits.begin(), splits.end(), [i](std::size_t s) { return i + 1 == s || i == s; })
+            != splits.end()) {
+            ++place;
+            at = { 190 * std::cos(2.1 * place), 180 * std::sin(1.3 * place) };
+        }
+        figure[i] = at;
+    }
+    return figure;
+}
+
+} // namespace
+
+void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn_data()
+{
+    QTest::addColumn<TRealPix>("figure");
+    QTest::addColumn<double>("scale"); // after a rotation by 0.4
+    const std::size_t n = 300007; // over several runs, none of them of equal length
+    for (const char *shape : { "curve", "far", "inside" })
+        QTest::newRow(shape) << FigureOf(shape, n) << 1.0;
+    QTest::newRow("jumps where the work is split") << JumpsAtSplits(n) << 1.0;
+    TRealPix broken = FigureOf("curve", n);
+    broken[n / 2 + 3] = { 1e300, 0 };
+    QTest::newRow("a coordinate that does not round") << broken << 1.0;
+    QTest::newRow("a result beyond the range") << broken << 1e10;
+    QTest::newRow("short, on one thread") << FigureOf("far", 500) << 1.0;
+}
+
+// The one pass gives the points, screen points, surface and failure of the transform and
+// then the draw.
+void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn()
+{
+    QFETCH(TRealPix, figure);
+    QFETCH(double, scale);
+    const auto count = static_cast<int32_t>(figure.size());
+    const auto run = [&](T2DGraphProgesor &work, QImage &surface, bool fused) -> QString {
+        work.OriginX = 212;
+        work.OriginY = 207;
+        work.Rotate(0.4);
+        if (scale != 1.0)
+            work.Scale(scale, scale);
+        try {
+            if (fused)
+                return work.ApplyMatrixAndDraw(figure, count, surface, true, nullptr) ? "drawn"
+                                                                                      : "stopped";
+            const bool projected = work.ApplyMatrixFrom(figure, count);
+            return work.DrawProjected(surface, true, projected, nullptr) ? "drawn" : "stopped";
+        } catch (const EOverflow &) {
+            return "overflow";
+        } catch (const EInvalidOp &) {
+            return "invalid";
+        }
+    };
+    T2DGraphProgesor twoWork;
+    T2DGraphProgesor oneWork;
+    QImage two(425, 415, QImage::Format_RGB32);
+    two.fill(Qt::red);
+    QImage one = two.copy();
+    const QString expected = run(twoWork, two, false);
+    QCOMPARE(run(oneWork, one, true), expected);
+    QCOMPARE(one, two);
+    if (expected == "overflow")
+        return; // the arrays are unspecified
+    QCOMPARE(oneWork.Count, twoWork.Count);
+    QVERIFY(SameBits(oneWork.Points, twoWork.Points));
+    if (expected == "drawn")
+        QVERIFY(oneWork.ScreenPoints == twoWork.ScreenPoints);
+}
+
+// A stop already asked for ends the pass with the surface and Count as they were.
+void TestGraphProcessor::applyMatrixAndDrawStops()
+{
+    const TRealPix figure = FigureOf("far", 300007);
+    T2DGraphProgesor work;
+    work.Rotate(0.4);
+    QImage surface(425, 415, QImage::Format_RGB32);
+    surface.fill(Qt::red);
+    const QImage before = surface.copy();
+    const std::atomic<bool> stop { true };
+    QVERIFY(!work.ApplyMatrixAndDraw(
+        figure, static_cast<int32_t>(figure.size()), surface, true, &stop));
+    QCOMPARE(work.Count, 0);
+    QCOMPARE(surface, before);
 }
 
 QTEST_MAIN(TestGraphProcessor)
