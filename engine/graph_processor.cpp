@@ -56,6 +56,40 @@ auto failsUnless(bool projected)
     };
 }
 
+// ProjectRun with the run's segments walked into part r of parts as the points are projected
+// (TPolylineParts::WalkAsMade); at the first coordinate that does not round, ProjectRun takes
+// over from that point and nothing more is walked. cut is set, and the run ends, when a walk
+// finds stop set.
+bool ProjectDrawRun(const TRealPoint *src, TScreenPoint *dst, std::size_t begin, std::size_t end,
+    int64_t ox, int64_t oy, TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop,
+    bool &cut)
+{
+    const std::size_t made
+        = parts.WalkAsMade(r, dst, begin, end, stop, cut, [&](std::size_t i, TScreenPoint &at) {
+              int32_t x, y;
+              if (!RoundLow32(src[i].X, x) || !RoundLow32(src[i].Y, y)) [[unlikely]]
+                  return false;
+              at = { Wrap(x + ox), Wrap(oy - y) };
+              return true;
+          });
+    return made == end || cut || ProjectRun(src, dst, made, end, ox, oy);
+}
+
+// Parts for drawing n points into surface on threads, one run of them each; none when n is too
+// short to share out or the marks cannot be had, and the polyline is then drawn after the
+// points are made.
+std::optional<TPolylineParts> PartsFor(const QImage &surface, std::size_t n)
+{
+    std::optional<TPolylineParts> parts;
+    const unsigned runs = ThreadsFor(n, kParallelFrom);
+    if (runs < 2 || surface.width() <= 0 || surface.height() <= 0)
+        return parts;
+    try {
+        parts.emplace(surface.width(), surface.height(), runs);
+    } catch (const std::bad_alloc &) { }
+    return parts;
+}
+
 } // namespace
 
 TRealPix FigureCopy(const TRealPix &points)
@@ -138,9 +172,39 @@ void T2DGraphProgesor::Draw(QImage &surface, bool clear)
 
 bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool> *stop)
 {
-    return DrawFigure(
-        surface, clear, stop, [this] { Project(); },
-        [&] { return Polyline(surface, ScreenPoints, stop); });
+    const auto n = std::min(
+        { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
+    // The polyline runs over every screen point, so only a projection of all of them can be
+    // walked as it goes.
+    std::optional<TPolylineParts> parts;
+    if (n == ScreenPoints.size())
+        parts = PartsFor(surface, n);
+    if (!parts)
+        return DrawFigure(
+            surface, clear, stop, [this] { Project(); },
+            [&] { return Polyline(surface, ScreenPoints, stop); });
+    bool cut = false;
+    const auto project = [&] {
+        const TRealPoint *const src = Points.data();
+        TScreenPoint *const dst = ScreenPoints.data();
+        const int64_t ox = OriginX;
+        const int64_t oy = OriginY;
+        std::array<bool, kMaxThreads> failed {};
+        std::array<bool, kMaxThreads> cuts {};
+        ForEachRun(n, parts->Count(), [&](unsigned r, std::size_t begin, std::size_t end) {
+            failed[r] = !ProjectDrawRun(src, dst, begin, end, ox, oy, *parts, r, stop, cuts[r]);
+        });
+        cut = std::find(cuts.begin(), cuts.end(), true) != cuts.end();
+        if (std::find(failed.begin(), failed.end(), true) != failed.end())
+            throw EInvalidOp();
+        cut = cut || !parts->WalkJoins(dst, n, stop);
+    };
+    return DrawFigure(surface, clear, stop, project, [&] {
+        if (cut)
+            return false;
+        parts->PaintInto(surface, PaletteRgb(QPalette::WindowText));
+        return true;
+    });
 }
 
 bool T2DGraphProgesor::DrawProjected(
@@ -154,13 +218,7 @@ bool T2DGraphProgesor::ApplyMatrixAndDraw(const TRealPix &source, int32_t count,
     bool clear, const std::atomic<bool> *stop)
 {
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), source.size());
-    const unsigned runs = ThreadsFor(n, kParallelFrom);
-    std::optional<TPolylineParts> parts;
-    if (runs >= 2 && surface.width() > 0 && surface.height() > 0) {
-        try {
-            parts.emplace(surface.width(), surface.height(), runs);
-        } catch (const std::bad_alloc &) { }
-    }
+    std::optional<TPolylineParts> parts = PartsFor(surface, n);
     if (!parts) {
         const bool projected = ApplyMatrixFrom(source, count);
         return DrawProjected(surface, clear, projected, stop);

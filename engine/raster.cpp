@@ -540,6 +540,8 @@ TPolylineParts::TPolylineParts(int64_t width, int64_t height, unsigned parts)
 }
 
 TPolylineParts::~TPolylineParts() = default;
+TPolylineParts::TPolylineParts(TPolylineParts &&) noexcept = default;
+TPolylineParts &TPolylineParts::operator=(TPolylineParts &&) noexcept = default;
 
 bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t first,
     std::size_t last, const std::atomic<bool> *stop)
@@ -564,6 +566,18 @@ bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t fi
         part.full = part.full || tiles.refresh();
         return part.full;
     });
+}
+
+bool TPolylineParts::WalkJoins(
+    const TScreenPoint *points, std::size_t n, const std::atomic<bool> *stop)
+{
+    const unsigned runs = Count();
+    for (unsigned r = 1; r < runs; ++r) {
+        const std::size_t start = RunStart(n, runs, r);
+        if (start > 0 && start < n && !Walk(0, points, start - 1, start, stop))
+            return false;
+    }
+    return true;
 }
 
 void TPolylineParts::PaintInto(QImage &image, uint32_t rgb) const

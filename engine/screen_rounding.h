@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graph_processor.h"
+
 #include <cmath>
 #include <cstdint>
 #if defined(__x86_64__)
@@ -35,4 +37,18 @@ inline bool RoundLow32(double v, int32_t &low)
 inline int32_t Wrap(int64_t v)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// A screen point stored past the cache: for arrays far larger than it, which are not read
+// again soon, this saves reading each line in before it is overwritten. Weakly ordered: a
+// thread that streams fences (_mm_sfence) before others may read what it wrote.
+inline void StreamScreen(TScreenPoint *to, int32_t x, int32_t y)
+{
+#if defined(__x86_64__)
+    const auto bits = static_cast<uint64_t>(static_cast<uint32_t>(x))
+        | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
+    _mm_stream_si64(reinterpret_cast<long long *>(to), static_cast<long long>(bits));
+#else
+    *to = { x, y };
+#endif
 }

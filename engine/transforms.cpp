@@ -171,17 +171,6 @@ inline void StreamPoint(TRealPoint *to, double x, double y)
 #endif
 }
 
-inline void StreamScreen(TScreenPoint *to, int32_t x, int32_t y)
-{
-#if defined(__x86_64__)
-    const auto bits = static_cast<uint64_t>(static_cast<uint32_t>(x))
-        | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32;
-    _mm_stream_si64(reinterpret_cast<long long *>(to), static_cast<long long>(bits));
-#else
-    *to = { x, y };
-#endif
-}
-
 // Results of begin .. end - 1 of src into dst, projected into screen as they are made; false at
 // the first that leaves the range. projected turns false at the first coordinate that does not
 // round, after which nothing more is projected.
@@ -229,49 +218,27 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
     return fits;
 }
 
-// TransformRun with the run's segments walked into part r of parts as the points are made. The
-// points are projected a block at a time into a buffer that stays in the cache, walked from
-// there and then streamed out, so that the screen points are never read back from memory. At
-// the first point that does not fit or does not round, TransformRun takes over from that point
-// and nothing more is walked: the figure is then not drawn. cut is set, and the run ends, when a
-// walk finds stop set.
+// TransformRun with the run's segments walked into part r of parts as the points are made
+// (TPolylineParts::WalkAsMade). At the first point that does not fit or does not round,
+// TransformRun takes over from that point and nothing more is walked: the figure is then not
+// drawn. cut is set, and the run ends, when a walk finds stop set.
 bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen,
     std::size_t begin, std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected,
     TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop, bool &cut)
 {
-    constexpr std::size_t kBlock = 1024;
-    // buffer[0] is the last point of the block before, the start of the block's first segment.
-    TScreenPoint buffer[kBlock + 1];
-    bool after = false; // a block has been walked, so buffer[0] holds its last point
-    for (std::size_t i = begin; i < end;) {
-        const std::size_t blockEnd = std::min(end, i + kBlock);
-        std::size_t j = i;
-        for (; j < blockEnd; ++j) {
-            double x, y;
-            Result<TKernel::Exact>(k, src[j].X, src[j].Y, x, y);
-            int32_t sx, sy;
-            if (!Fits(x) || !Fits(y) || !RoundLow32(x, sx) || !RoundLow32(y, sy)) [[unlikely]]
-                break;
-            StreamPoint(dst + j, x, y);
-            buffer[j - i + 1] = { Wrap(sx + ox), Wrap(oy - sy) };
-        }
-        for (std::size_t q = i; q < j; ++q)
-            StreamScreen(screen + q, buffer[q - i + 1].X, buffer[q - i + 1].Y);
-        if (j < blockEnd) [[unlikely]]
-            return TransformRun(src, dst, screen, j, end, k, ox, oy, projected);
-        const TScreenPoint *const from = after ? buffer : buffer + 1;
-        const std::size_t points = (blockEnd - i) + (after ? 1 : 0);
-        if (points >= 2 && !parts.Walk(r, from, 0, points - 1, stop)) {
-            cut = true;
-            break;
-        }
-        buffer[0] = buffer[blockEnd - i];
-        after = true;
-        i = blockEnd;
-    }
-#if defined(__x86_64__)
-    _mm_sfence();
-#endif
+    const std::size_t made
+        = parts.WalkAsMade(r, screen, begin, end, stop, cut, [&](std::size_t j, TScreenPoint &at) {
+              double x, y;
+              Result<TKernel::Exact>(k, src[j].X, src[j].Y, x, y);
+              int32_t sx, sy;
+              if (!Fits(x) || !Fits(y) || !RoundLow32(x, sx) || !RoundLow32(y, sy)) [[unlikely]]
+                  return false;
+              StreamPoint(dst + j, x, y);
+              at = { Wrap(sx + ox), Wrap(oy - sy) };
+              return true;
+          });
+    if (made < end && !cut) [[unlikely]]
+        return TransformRun(src, dst, screen, made, end, k, ox, oy, projected);
     return true;
 }
 
@@ -327,13 +294,9 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
     if (std::find(fit.begin(), fit.end(), false) != fit.end())
         throw EOverflow();
     const bool all = std::find(projected.begin(), projected.end(), false) == projected.end();
-    // The segments that join one run to the next.
-    for (unsigned r = 1; parts && all && r < runs; ++r) {
-        const std::size_t start = RunStart(n, runs, r);
-        if (start > 0 && start < n && !parts->Walk(0, screen, start - 1, start, stop)) {
-            cut = true;
-            return false;
-        }
+    if (parts && all && !parts->WalkJoins(screen, n, stop)) {
+        cut = true;
+        return false;
     }
     Count = static_cast<int32_t>(n);
     return all;

@@ -348,7 +348,7 @@ void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn_data()
 }
 
 // The one pass gives the points, screen points, surface and failure of the transform and
-// then the draw.
+// then the draw; and so does a draw of its result.
 void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn()
 {
     QFETCH(TRealPix, figure);
@@ -386,9 +386,25 @@ void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn()
     QVERIFY(SameBits(oneWork.Points, twoWork.Points));
     if (expected == "drawn")
         QVERIFY(oneWork.ScreenPoints == twoWork.ScreenPoints);
+
+    // Draw, which projects and walks in one pass too, draws the transformed figure the same.
+    T2DGraphProgesor again = engineWith(twoWork.Points, 212, 207);
+    QImage redrawn(425, 415, QImage::Format_RGB32);
+    redrawn.fill(Qt::red);
+    QString status = "drawn";
+    try {
+        again.Draw(redrawn, true);
+    } catch (const EInvalidOp &) {
+        status = "invalid";
+    }
+    QCOMPARE(status, expected);
+    QCOMPARE(redrawn, two);
+    if (expected == "drawn")
+        QVERIFY(again.ScreenPoints == twoWork.ScreenPoints);
 }
 
-// A stop already asked for ends the pass with the surface and Count as they were.
+// A stop already asked for ends the pass with the surface and Count as they were, and a draw
+// before its polyline.
 void TestGraphProcessor::applyMatrixAndDrawStops()
 {
     const TRealPix figure = FigureOf("far", 300007);
@@ -402,6 +418,10 @@ void TestGraphProcessor::applyMatrixAndDrawStops()
         figure, static_cast<int32_t>(figure.size()), surface, true, &stop));
     QCOMPARE(work.Count, 0);
     QCOMPARE(surface, before);
+    // A draw stopped so is left with what it painted before the polyline.
+    T2DGraphProgesor shown = engineWith(figure, 212, 207);
+    QVERIFY(!shown.Draw(surface, true, &stop));
+    QCOMPARE(count(surface, ink()), 0);
 }
 
 QTEST_MAIN(TestGraphProcessor)
