@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 PointListModel::PointListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -14,19 +13,10 @@ void PointListModel::refill(const TRealPix *points)
 {
     beginResetModel();
     m_points = points;
-    TRealPix().swap(m_held); // its memory goes back now, not at the next hold
     const std::size_t n = points ? points->size() : 0;
     m_rows = static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
     m_separator = DecimalSeparator();
     endResetModel();
-}
-
-void PointListModel::hold(TRealPix listed)
-{
-    if (m_points == &m_held)
-        return; // still showing what an earlier hold kept; listed was never shown
-    m_held = std::move(listed);
-    m_points = &m_held;
 }
 
 int PointListModel::rowCount(const QModelIndex &parent) const

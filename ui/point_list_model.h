@@ -16,15 +16,6 @@ public:
     // from points later on; the owner keeps it alive and refills after changing it.
     void refill(const TRealPix *points);
 
-    // Takes over the points the list shows now, so that the owner may replace its own (the
-    // window's keepFigureForReset, when the open command makes the engine's figure the new
-    // snapshot). Until the next refill the rows stay those of the figure that was listed: the
-    // rebuild that follows can stop before its refill (a projection error in a bar's change
-    // handler), and the list must then neither read the replaced points nor change what it
-    // shows. The model owns the held copy and drops it at the refill; the owner keeps owning
-    // its points. Ignored while an earlier hold is in force: listed was never shown.
-    void hold(TRealPix listed);
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -33,7 +24,6 @@ public:
 
 private:
     const TRealPix *m_points = nullptr;
-    TRealPix m_held;
     int m_rows = 0;
     char m_separator = '.';
 };
