@@ -114,6 +114,16 @@ inline bool SameBits(const TMatrix3 &a, const TMatrix3 &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Each entry's 80 bits; the padding of a long double is no part of it.
+inline bool SameBits(const TExtMatrix3 &a, const TExtMatrix3 &b)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::memcmp(&a[i][j], &b[i][j], 10) != 0)
+                return false;
+    return true;
+}
+
 inline char *toString(const TRealPoint &p)
 {
     char buf[80];

@@ -18,16 +18,6 @@ namespace {
 constexpr const char *square = "5\n0;0\n10;0\n10;10\n0;10\n0;0\n";
 constexpr std::size_t kSquareBytes = 5 * sizeof(TRealPoint);
 
-// Each entry's 80 bits; the padding of a long double is no part of it.
-bool SameProduct(const TExtMatrix3 &a, const TExtMatrix3 &b)
-{
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (std::memcmp(&a[i][j], &b[i][j], 10) != 0)
-                return false;
-    return true;
-}
-
 // What undo and redo put back, as the window holds it.
 struct Seen
 {
@@ -80,7 +70,7 @@ struct Seen
             d << QStringLiteral("snapshot");
         if (rows != other.rows || listText != other.listText)
             d << QStringLiteral("point list");
-        if (!SameProduct(product, other.product))
+        if (!SameBits(product, other.product))
             d << QStringLiteral("product");
         if (withPicture && surface != other.surface)
             d << QStringLiteral("surface");

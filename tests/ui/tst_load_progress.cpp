@@ -45,72 +45,10 @@ void writeBigFigure(const QString &path, int n)
         .write(text.data(), std::streamsize(text.size()));
 }
 
-// All of the window that a cancelled open must leave alone.
-struct WindowState
-{
-    TRealPix points;
-    TScreenPix screen;
-    TRealPix snapshot;
-    int32_t count = 0;
-    TMatrix3 matrix {};
-    int32_t originX = 0;
-    int32_t originY = 0;
-    int bar1 = 0, bar1Max = 0, bar2 = 0, bar2Max = 0;
-    int rows = 0;
-    QString firstRow, lastRow;
-    QImage surface;
-    bool canUndo = false, canRedo = false, undoEnabled = false, redoEnabled = false;
-    QString opened;
-
-    explicit WindowState(FormHarness &h)
-    {
-        TForm1 &f = *h.form;
-        const T2DGraphProgesor &p = *f.processor();
-        points = p.Points;
-        screen = p.ScreenPoints;
-        snapshot = f.snapshot();
-        count = p.Count;
-        matrix = p.Matrix;
-        originX = p.OriginX;
-        originY = p.OriginY;
-        bar1 = f.ScrollBar1->value();
-        bar1Max = f.ScrollBar1->maximum();
-        bar2 = f.ScrollBar2->value();
-        bar2Max = f.ScrollBar2->maximum();
-        rows = f.pointListModel()->rowCount();
-        firstRow = rows > 0 ? f.pointListModel()->rowText(0) : QString();
-        lastRow = rows > 0 ? f.pointListModel()->rowText(rows - 1) : QString();
-        surface = h.surface().copy();
-        canUndo = f.history().canUndo();
-        canRedo = f.history().canRedo();
-        undoEnabled = f.UndoAction->isEnabled();
-        redoEnabled = f.RedoAction->isEnabled();
-        opened = f.openedPath();
-    }
-};
-
+// A cancelled open leaves the window as it was, its screen points too.
 void verifySame(const WindowState &after, const WindowState &before)
 {
-    QVERIFY(SameBits(after.points, before.points));
-    QVERIFY(after.screen == before.screen);
-    QVERIFY(SameBits(after.snapshot, before.snapshot));
-    QCOMPARE(after.count, before.count);
-    QVERIFY(SameBits(after.matrix, before.matrix));
-    QCOMPARE(after.originX, before.originX);
-    QCOMPARE(after.originY, before.originY);
-    QCOMPARE(after.bar1, before.bar1);
-    QCOMPARE(after.bar1Max, before.bar1Max);
-    QCOMPARE(after.bar2, before.bar2);
-    QCOMPARE(after.bar2Max, before.bar2Max);
-    QCOMPARE(after.rows, before.rows);
-    QCOMPARE(after.firstRow, before.firstRow);
-    QCOMPARE(after.lastRow, before.lastRow);
-    QVERIFY(after.surface == before.surface);
-    QCOMPARE(after.canUndo, before.canUndo);
-    QCOMPARE(after.canRedo, before.canRedo);
-    QCOMPARE(after.undoEnabled, before.undoEnabled);
-    QCOMPARE(after.redoEnabled, before.redoEnabled);
-    QCOMPARE(after.opened, before.opened);
+    VerifySameWindow(after, before, TScreenPointsAre::Kept);
 }
 
 // Holds the load, on all its threads, from the first report past a point until it is cancelled,

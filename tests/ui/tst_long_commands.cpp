@@ -98,84 +98,10 @@ void runCommand(TForm1 &f, Kind kind)
     }
 }
 
-bool SameProduct(const TExtMatrix3 &a, const TExtMatrix3 &b)
+// A cancelled command leaves the window as it was; the screen points are free (TScreenPointsAre).
+void verifySame(const WindowState &after, const WindowState &before)
 {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (a[i][j] != b[i][j])
-                return false;
-    return true;
-}
-
-// All of the window that a cancelled command must leave alone. The screen points are not in
-// it: they are the last projection's, complete or not, and nothing reads them but the draw,
-// which projects afresh.
-struct Shown
-{
-    TRealPix points, snapshot;
-    int32_t count = 0;
-    TMatrix3 matrix {};
-    TExtMatrix3 product {};
-    int32_t originX = 0, originY = 0;
-    int bar1 = 0, bar1Max = 0, bar2 = 0, bar2Max = 0;
-    int rows = 0;
-    QString firstRow, listText;
-    QImage surface;
-    std::size_t steps = 0;
-    std::uint64_t historyBytes = 0;
-    bool canUndo = false, canRedo = false, undoEnabled = false, redoEnabled = false;
-
-    explicit Shown(FormHarness &h)
-    {
-        TForm1 &f = *h.form;
-        const T2DGraphProgesor &p = *f.processor();
-        points = p.Points;
-        snapshot = f.snapshot();
-        count = p.Count;
-        matrix = p.Matrix;
-        product = f.product();
-        originX = p.OriginX;
-        originY = p.OriginY;
-        bar1 = f.ScrollBar1->value();
-        bar1Max = f.ScrollBar1->maximum();
-        bar2 = f.ScrollBar2->value();
-        bar2Max = f.ScrollBar2->maximum();
-        rows = f.pointListModel()->rowCount();
-        firstRow = rows > 0 ? f.pointListModel()->rowText(0) : QString();
-        listText = f.ComboBox2->currentText();
-        surface = h.surface().copy();
-        steps = f.history().steps();
-        historyBytes = f.history().bytes();
-        canUndo = f.history().canUndo();
-        canRedo = f.history().canRedo();
-        undoEnabled = f.UndoAction->isEnabled();
-        redoEnabled = f.RedoAction->isEnabled();
-    }
-};
-
-void verifySame(const Shown &after, const Shown &before)
-{
-    QVERIFY(SameBits(after.points, before.points));
-    QVERIFY(SameBits(after.snapshot, before.snapshot));
-    QCOMPARE(after.count, before.count);
-    QVERIFY(SameBits(after.matrix, before.matrix));
-    QVERIFY(SameProduct(after.product, before.product));
-    QCOMPARE(after.originX, before.originX);
-    QCOMPARE(after.originY, before.originY);
-    QCOMPARE(after.bar1, before.bar1);
-    QCOMPARE(after.bar1Max, before.bar1Max);
-    QCOMPARE(after.bar2, before.bar2);
-    QCOMPARE(after.bar2Max, before.bar2Max);
-    QCOMPARE(after.rows, before.rows);
-    QCOMPARE(after.firstRow, before.firstRow);
-    QCOMPARE(after.listText, before.listText);
-    QVERIFY(after.surface == before.surface);
-    QCOMPARE(after.steps, before.steps);
-    QCOMPARE(after.historyBytes, before.historyBytes);
-    QCOMPARE(after.canUndo, before.canUndo);
-    QCOMPARE(after.canRedo, before.canRedo);
-    QCOMPARE(after.undoEnabled, before.undoEnabled);
-    QCOMPARE(after.redoEnabled, before.redoEnabled);
+    VerifySameWindow(after, before, TScreenPointsAre::Free);
 }
 
 // Holds one part of a job on its thread, from its start until it is cancelled; or, with
@@ -237,8 +163,8 @@ private:
 
     std::string m_big;
     std::unique_ptr<FormHarness> h;
-    std::unique_ptr<Shown> m_scaled;
-    std::unique_ptr<Shown> m_unscaled;
+    std::unique_ptr<WindowState> m_scaled;
+    std::unique_ptr<WindowState> m_unscaled;
 };
 
 void TestLongCommands::initTestCase()
@@ -264,11 +190,11 @@ void TestLongCommands::prepare(Kind kind, const std::string &figure)
     f.Edit1->setText(QStringLiteral("7"));
     f.Edit2->setText(QStringLiteral("-3"));
     f.Button1->click();
-    m_unscaled = std::make_unique<Shown>(*h);
+    m_unscaled = std::make_unique<WindowState>(*h);
     f.Edit3->setText(QStringLiteral("1.5"));
     f.Edit4->setText(QStringLiteral("-0.75"));
     f.Button5->click();
-    m_scaled = std::make_unique<Shown>(*h);
+    m_scaled = std::make_unique<WindowState>(*h);
     if (kind == Kind::Redo)
         f.UndoAction->trigger();
     if (kind == Kind::Reset)
@@ -310,7 +236,7 @@ void TestLongCommands::cancelLeavesWindowAsItWas()
     QFETCH(int, kind);
     QFETCH(int, part);
     prepare(Kind(kind), m_big);
-    const Shown before(*h);
+    const WindowState before(*h);
 
     PartHold hold;
     hold.part = part;
@@ -337,12 +263,12 @@ void TestLongCommands::cancelLeavesWindowAsItWas()
     QCOMPARE(button, QStringLiteral("Отмена"));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(h->errors.isEmpty());
-    verifySame(Shown(*h), before);
+    verifySame(WindowState(*h), before);
     // The command runs again, whole, once it is left alone.
     h->form->jobSeams() = JobSeams {};
     runCommand(*h->form, Kind(kind));
     QVERIFY(h->errors.isEmpty());
-    QVERIFY(!(Shown(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
+    QVERIFY(!(WindowState(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
 }
 
 void TestLongCommands::completedIsSerial_data()
@@ -356,7 +282,7 @@ void TestLongCommands::completedIsSerial()
 {
     QFETCH(int, kind);
     prepare(Kind(kind), m_big);
-    const Shown before(*h);
+    const WindowState before(*h);
     TForm1 &f = *h->form;
 
     PartHold hold;
@@ -368,7 +294,7 @@ void TestLongCommands::completedIsSerial()
     runCommand(f, Kind(kind));
     QVERIFY(shown > 0);
     QVERIFY(h->errors.isEmpty());
-    const Shown after(*h);
+    const WindowState after(*h);
 
     T2DGraphProgesor serial;
     serial.AssignPoints(before.points);
@@ -407,7 +333,7 @@ void TestLongCommands::completedIsSerial()
         break;
     case Kind::Undo:
     case Kind::Redo: {
-        const Shown &to = Kind(kind) == Kind::Undo ? *m_unscaled : *m_scaled;
+        const WindowState &to = Kind(kind) == Kind::Undo ? *m_unscaled : *m_scaled;
         serial.AssignPoints(to.points);
         serial.Matrix = to.matrix;
         serial.OriginX = to.originX;
@@ -427,7 +353,7 @@ void TestLongCommands::completedIsSerial()
     QVERIFY(f.processor()->ScreenPoints == serial.ScreenPoints);
     QCOMPARE(after.count, serial.Count);
     QVERIFY(SameBits(after.matrix, serial.Matrix));
-    QVERIFY(SameProduct(after.product, product));
+    QVERIFY(SameBits(after.product, product));
     QCOMPARE(after.originX, serial.OriginX);
     QCOMPARE(after.originY, serial.OriginY);
     QCOMPARE(after.bar1, serial.OriginX);
@@ -448,12 +374,12 @@ void TestLongCommands::smallFigureShowsNoDialog()
     prepare(Kind(kind), "4\n0;0\n100;50\n-30.5;80\n-100;-100\n");
     int ticks = 0;
     h->form->jobSeams().ticked = [&](QProgressDialog &) { ++ticks; };
-    const Shown before(*h);
+    const WindowState before(*h);
     runCommand(*h->form, Kind(kind));
     QCOMPARE(ticks, 0);
     QVERIFY(!h->form->findChild<QProgressDialog *>());
     QVERIFY(h->errors.isEmpty());
-    QVERIFY(!(Shown(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
+    QVERIFY(!(WindowState(*h).surface == before.surface) || Kind(kind) == Kind::Reflect);
 }
 
 // An arrow held down while its move's redraw is long: the bar's repeat makes no moves behind

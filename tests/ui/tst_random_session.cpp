@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kCommands = 10000;
 
-// Each entry's 80 bits; the padding of a long double is no part of it.
-bool SameProduct(const TExtMatrix3 &a, const TExtMatrix3 &b)
-{
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (std::memcmp(&a[i][j], &b[i][j], 10) != 0)
-                return false;
-    return true;
-}
-
 QString Describe(const TRealPix &points)
 {
     const std::unique_ptr<char[]> text(toString(points));
@@ -257,7 +247,7 @@ struct Recorded
             d << QStringLiteral("bars");
         if (!SameBits(now.Snapshot, Snapshot))
             d << QStringLiteral("snapshot");
-        if (!SameProduct(now.Product, Product))
+        if (!SameBits(now.Product, Product))
             d << QStringLiteral("product");
         if (f.pointListModel()->rowCount() != static_cast<int>(Snapshot.size()))
             d << QStringLiteral("point list not refilled from the snapshot");
@@ -521,7 +511,7 @@ void TestRandomSession::tenThousandCommands()
         });
         expect(SameBits(p.Matrix, model.Engine.Matrix),
             [] { return QStringLiteral("matrix out of step"); });
-        expect(SameProduct(f.product(), model.Product),
+        expect(SameBits(f.product(), model.Product),
             [] { return QStringLiteral("product out of step"); });
         expect(f.UndoAction->isEnabled() == (shown > 0)
                 && f.RedoAction->isEnabled() == (shown + 1 < timeline.size()),
