@@ -3,6 +3,7 @@
 #include "parallel_runs.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,9 +28,35 @@ std::shared_ptr<const TRealPix> Kept(const TRealPix &figure,
     return nullptr;
 }
 
-std::shared_ptr<const TRealPix> CopyOf(const TRealPix &figure)
+// The deleter of the buffers the history copies itself. They are made as non-const vectors, so
+// that one no one else holds any more may be filled again (OwnCopyFree).
+struct TOwnCopy
 {
-    return std::make_shared<const TRealPix>(FigureCopy(figure));
+    void operator()(const TRealPix *p) const { delete p; }
+};
+
+// A copy of figure, into room when room holds as many points (its pages are already the
+// process's: no new ones to be zeroed and faulted in), else into a new buffer.
+std::shared_ptr<const TRealPix> CopyOf(const TRealPix &figure, TRealPix &room)
+{
+    std::unique_ptr<TRealPix> copy;
+    if (!room.empty() && room.size() == figure.size()) {
+        CopyInRuns(figure.data(), figure.size(), room.data());
+        copy = std::make_unique<TRealPix>(std::move(room));
+    } else {
+        copy = std::make_unique<TRealPix>(FigureCopy(figure));
+    }
+    return std::shared_ptr<const TRealPix>(copy.release(), TOwnCopy {});
+}
+
+// The points of a copy the history made itself that no one but buffer holds, taken out of it;
+// empty for any other buffer.
+TRealPix OwnCopyFree(std::shared_ptr<const TRealPix> &buffer)
+{
+    TRealPix points;
+    if (buffer && buffer.use_count() == 1 && std::get_deleter<TOwnCopy>(buffer))
+        points.swap(const_cast<TRealPix &>(*buffer)); // made non-const by CopyOf
+    return points;
 }
 
 } // namespace
@@ -109,10 +136,20 @@ void THistory::record(TStepKind kind, const TRealPix &points,
 {
     const bool barMove = kind == TStepKind::OriginBar1 || kind == TStepKind::OriginBar2;
     const bool merge = m_run && barMove && kind == m_runKind && m_index + 1 == m_states.size();
+    // The figures of the states dropped here, held until the new state's copy is made: one of
+    // them may take it.
+    std::vector<std::shared_ptr<const TRealPix>> dropped;
+    const auto drop = [&](bool oldest) {
+        dropped.push_back((oldest ? m_states.front() : m_states.back()).Points);
+        if (oldest)
+            dropOldest();
+        else
+            dropNewest();
+    };
     while (m_states.size() > m_index + 1)
-        dropNewest();
+        drop(false);
     if (merge && !m_states.empty())
-        dropNewest();
+        drop(false);
     m_run = false;
 
     TWindowState s;
@@ -159,9 +196,22 @@ void THistory::record(TStepKind kind, const TRealPix &points,
         return bytes;
     };
     while (m_states.size() > 1 && m_bytes + cost(current()) > m_budget)
-        dropOldest();
-    if (!m_states.empty() && m_bytes + cost(current()) > m_budget)
+        drop(true);
+    if (!m_states.empty() && m_bytes + cost(current()) > m_budget) {
+        for (const TWindowState &gone : m_states)
+            dropped.push_back(gone.Points);
         clear();
+    }
+    // A dropped copy of the same length is filled again; the rest are freed before the copy.
+    TRealPix room;
+    for (std::shared_ptr<const TRealPix> &buffer : dropped) {
+        if (pointsNew && room.empty()) {
+            room = OwnCopyFree(buffer);
+            if (room.size() != points.size())
+                TRealPix().swap(room);
+        }
+        buffer.reset();
+    }
     const std::uint64_t bytes = cost(current());
     if (bytes > m_budget) {
         changed();
@@ -170,7 +220,7 @@ void THistory::record(TStepKind kind, const TRealPix &points,
 
     try {
         if (pointsNew)
-            s.Points = CopyOf(points);
+            s.Points = CopyOf(points, room);
         m_states.push_back(std::move(s));
     } catch (...) {
         clear();

@@ -163,6 +163,7 @@ private slots:
     void budget();
     void oldestStepsGoFirst();
     void figuresShared();
+    void droppedCopyFilledAgain();
 };
 
 void TestHistory::menus()
@@ -517,6 +518,43 @@ void TestHistory::figuresShared()
     const std::uint64_t all = history.bytes();
     f.history().setBudget(all - 1);
     QCOMPARE(history.bytes(), all - state);
+}
+
+// The copy of a new step goes into the buffer of a step dropped for it, when the history made
+// that buffer and no one else holds it; one that someone still holds is left as it is.
+void TestHistory::droppedCopyFilledAgain()
+{
+    constexpr std::size_t n = 1000;
+    const auto figure = [](double at) {
+        TRealPix points(n);
+        for (std::size_t i = 0; i < n; ++i)
+            points[i] = { at + double(i), -at };
+        return points;
+    };
+    const auto snapshot = std::make_shared<const TRealPix>(figure(0));
+    constexpr std::uint64_t state = THistory::kStateBytes;
+    const std::uint64_t bytes = n * sizeof(TRealPoint);
+    // Room for the snapshot and two figures: each step after the second drops one.
+    THistory history(4 * state + 3 * bytes);
+    const auto step = [&](double at) {
+        history.record(TStepKind::Figure, figure(at), snapshot, {}, {}, 0, 0, 0, 0);
+        return history.current()->Points;
+    };
+    history.record(TStepKind::Rebuild, *snapshot, snapshot, {}, {}, 0, 0, 0, 0, true);
+    const TRealPoint *first = step(1).get()->data();
+    step(2);
+    const std::shared_ptr<const TRealPix> third = step(3);
+    QCOMPARE(third->data(), first);
+    QVERIFY(SameBits(*third, figure(3)));
+    // The third step's figure is still held here (as the window holds what it shows) when the
+    // fifth step drops it.
+    step(4);
+    const std::shared_ptr<const TRealPix> fifth = step(5);
+    QVERIFY(SameBits(*fifth, figure(5)));
+    QVERIFY(fifth->data() != first);
+    QVERIFY(SameBits(*third, figure(3)));
+    QVERIFY(SameBits(*history.current()->Snapshot, figure(0)));
+    QVERIFY(history.bytes() <= history.budget());
 }
 
 QTEST_MAIN(TestHistory)
