@@ -71,14 +71,16 @@ public:
             const TScreenPoint *const from = after ? buffer : buffer + 1;
             const std::size_t points = (j - made) + (after ? 1 : 0);
             const bool walked = points < 2 || Walk(k, from, 0, points - 1, stop);
-            buffer[0] = buffer[j - made];
-            after = true;
+            if (j > made) {
+                buffer[0] = buffer[j - made];
+                after = true;
+            }
             made = j;
             if (!walked) {
                 cut = true;
                 break;
             }
-            if (j < blockEnd)
+            if (made < blockEnd)
                 break;
         }
 #if defined(__x86_64__)
