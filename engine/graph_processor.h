@@ -152,11 +152,15 @@ public:
     // outcome says which and where the load stopped.
     TLoadOutcome LoadFromFile(const std::filesystem::path &path);
     // The same load, telling watch how far it has got; nothing, with the figure empty, once
-    // watch asks it to stop.
-    std::optional<TLoadOutcome> LoadFromFile(const std::filesystem::path &path, TLoadWatch &watch);
+    // watch asks it to stop. copy, when given, becomes a second array of the points as read,
+    // made by the same threads as they read; it is left empty when there is no figure or its
+    // memory cannot be had (the figure is read all the same).
+    std::optional<TLoadOutcome> LoadFromFile(
+        const std::filesystem::path &path, TLoadWatch &watch, TRealPix *copy = nullptr);
 
 private:
-    std::optional<TLoadOutcome> Load(const std::filesystem::path &path, TLoadWatch *watch);
+    std::optional<TLoadOutcome> Load(
+        const std::filesystem::path &path, TLoadWatch *watch, TRealPix *copy);
 };
 
 class T2DGraphProgesor : public TCustomGraphProgesor

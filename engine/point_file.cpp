@@ -262,22 +262,24 @@ TLoadKind OpenFailureKind(int error)
 
 TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
 {
-    return *Load(path, nullptr);
+    return *Load(path, nullptr, nullptr);
 }
 
 std::optional<TLoadOutcome> TCustomGraphProgesor::LoadFromFile(
-    const std::filesystem::path &path, TLoadWatch &watch)
+    const std::filesystem::path &path, TLoadWatch &watch, TRealPix *copy)
 {
-    return Load(path, &watch);
+    return Load(path, &watch, copy);
 }
 
 std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
-    const std::filesystem::path &path, TLoadWatch *watch)
+    const std::filesystem::path &path, TLoadWatch *watch, TRealPix *copy)
 {
     // Swapped out rather than cleared, so that the old figure's memory is given back.
-    const auto empty = [this] {
+    const auto empty = [this, copy] {
         TRealPix().swap(Points);
         TScreenPix().swap(ScreenPoints);
+        if (copy)
+            TRealPix().swap(*copy);
         Count = 0;
     };
     empty();
@@ -332,13 +334,25 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             // pages, writing each point and zeroing its screen point.
             Points.resize(count);
             ScreenPoints.resize(count);
+            // The copy is the caller's convenience: without its memory the figure is read alone.
+            if (copy && count > 0) {
+                try {
+                    copy->reserve(count);
+                    AdviseHugePages(copy->data(), count * sizeof(TRealPoint));
+                    copy->resize(count);
+                } catch (const std::bad_alloc &) {
+                    TRealPix().swap(*copy);
+                    copy = nullptr;
+                }
+            }
             if (count > 0 && watch && !watch->Report(0)) {
                 empty();
                 return std::nullopt;
             }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints);
+            read = ReadFigure(
+                lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints, copy);
             if (watch && watch->Cancelled()) {
                 empty();
                 return std::nullopt;

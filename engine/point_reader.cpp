@@ -8,7 +8,7 @@
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
-    TLoadWatch *watch, TScreenPoint *screen)
+    TLoadWatch *watch, TScreenPoint *screen, TRealPoint *copy)
 {
     std::size_t index = from;
     std::string_view line;
@@ -47,6 +47,8 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
             points[index] = point;
             if (screen)
                 screen[index] = TScreenPoint {};
+            if (copy)
+                copy[index] = point;
         }
     } catch (...) {
         // This line fails; index is its index.

@@ -475,20 +475,13 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path)
     TRealPix().swap(m_sparePoints);
     TScreenPix().swap(m_spareScreen);
     T2DGraphProgesor read;
-    // The rebuild's copy of the figure is made here too, on the loading thread while the dialog
-    // is up, rather than into new pages on the GUI thread; without the memory for it, the
+    // The rebuild's copy of the figure is made by the load too, by the reading threads as they
+    // store each point, rather than in a pass of its own; without the memory for it, the
     // rebuild makes its own as before.
     TRealPix copy;
     const std::optional<TLoadOutcome> outcome = RunWatchedLoad(
         this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
-        [&read, &file, &copy](TLoadWatch &watch) {
-            std::optional<TLoadOutcome> loaded = read.LoadFromFile(file, watch);
-            try {
-                if (loaded && !watch.Cancelled())
-                    copy = FigureCopy(read.Points);
-            } catch (const std::bad_alloc &) { }
-            return loaded;
-        },
+        [&read, &file, &copy](TLoadWatch &watch) { return read.LoadFromFile(file, watch, &copy); },
         m_loadSeams);
     if (outcome) {
         Processor->Points = std::move(read.Points);

@@ -635,6 +635,20 @@ void TestPointFile::largeFiles()
                     .arg(i)
                     .arg(Describe(TRealPix { p.Points[i] }), Describe(TRealPix { expected[i] }))));
     }
+
+    // Read again with a copy made as it reads: the copy holds the figure's own bits, its tail
+    // of (0, 0) included, whichever way the reading went; a load stopped at once leaves none.
+    TRealPix copy { { 7, 7 } };
+    T2DGraphProgesor again = Stale();
+    TLoadWatch watch;
+    SoilHeap(expected.size());
+    QVERIFY(again.LoadFromFile(path, watch, &copy).has_value());
+    QVERIFY(SameBits(again.Points, p.Points));
+    QVERIFY(SameBits(copy, p.Points));
+    TLoadWatch stopped;
+    stopped.Cancel = true;
+    QVERIFY(!again.LoadFromFile(path, stopped, &copy).has_value());
+    QVERIFY(copy.empty());
 }
 
 void TestPointFile::longLines_data()
