@@ -140,6 +140,11 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
 
 void TCustomGraphProgesor::Project()
 {
+    Project(nullptr, nullptr);
+}
+
+bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool> *stop)
+{
     const TRealPoint *src = Points.data();
     TScreenPoint *dst = ScreenPoints.data();
     const int64_t ox = OriginX;
@@ -149,12 +154,16 @@ void TCustomGraphProgesor::Project()
     // Each run stops at its own first coordinate that does not round, so every point before
     // the figure's first such coordinate is projected, as in one loop.
     std::array<bool, kMaxThreads> failed {};
-    ForEachRun(
-        n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
-            failed[k] = !ProjectRun(src, dst, begin, end, ox, oy);
-        });
+    std::array<bool, kMaxThreads> cuts {};
+    const unsigned runs = parts ? parts->Count() : ThreadsFor(n, kParallelFrom);
+    ForEachRun(n, runs, [&](unsigned k, std::size_t begin, std::size_t end) {
+        failed[k] = parts ? !ProjectDrawRun(src, dst, begin, end, ox, oy, *parts, k, stop, cuts[k])
+                          : !ProjectRun(src, dst, begin, end, ox, oy);
+    });
+    const bool cut = std::find(cuts.begin(), cuts.end(), true) != cuts.end();
     if (std::find(failed.begin(), failed.end(), true) != failed.end())
         throw EInvalidOp();
+    return !cut && (!parts || parts->WalkJoins(dst, n, stop));
 }
 
 T2DGraphProgesor::T2DGraphProgesor(int count)
@@ -184,21 +193,7 @@ bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool>
             surface, clear, stop, [this] { Project(); },
             [&] { return Polyline(surface, ScreenPoints, stop); });
     bool cut = false;
-    const auto project = [&] {
-        const TRealPoint *const src = Points.data();
-        TScreenPoint *const dst = ScreenPoints.data();
-        const int64_t ox = OriginX;
-        const int64_t oy = OriginY;
-        std::array<bool, kMaxThreads> failed {};
-        std::array<bool, kMaxThreads> cuts {};
-        ForEachRun(n, parts->Count(), [&](unsigned r, std::size_t begin, std::size_t end) {
-            failed[r] = !ProjectDrawRun(src, dst, begin, end, ox, oy, *parts, r, stop, cuts[r]);
-        });
-        cut = std::find(cuts.begin(), cuts.end(), true) != cuts.end();
-        if (std::find(failed.begin(), failed.end(), true) != failed.end())
-            throw EInvalidOp();
-        cut = cut || !parts->WalkJoins(dst, n, stop);
-    };
+    const auto project = [&] { cut = !Project(&*parts, stop); };
     return DrawFigure(surface, clear, stop, project, [&] {
         if (cut)
             return false;

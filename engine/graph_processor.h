@@ -158,6 +158,12 @@ public:
     std::optional<TLoadOutcome> LoadFromFile(
         const std::filesystem::path &path, TLoadWatch &watch, TRealPix *copy = nullptr);
 
+protected:
+    // Project, walking the polyline into parts as it goes when given them (one run a part, the
+    // segments joining the runs walked after): false, with nothing more walked, once a walk
+    // finds stop set.
+    bool Project(TPolylineParts *parts, const std::atomic<bool> *stop);
+
 private:
     std::optional<TLoadOutcome> Load(
         const std::filesystem::path &path, TLoadWatch *watch, TRealPix *copy);
