@@ -46,6 +46,13 @@ bool Polyline(QImage &surface, const TScreenPix &points, const std::atomic<bool>
         surface, points.data(), points.size(), PaletteRgb(QPalette::WindowText), stop);
 }
 
+// The same polyline, walked already into parts.
+bool Painted(QImage &surface, const TPolylineParts &parts)
+{
+    parts.PaintInto(surface, PaletteRgb(QPalette::WindowText));
+    return true;
+}
+
 // The projection step of a draw whose screen points are already made: projected is whether
 // every coordinate rounded, and false fails as Project would.
 auto failsUnless(bool projected)
@@ -194,12 +201,8 @@ bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool>
             [&] { return Polyline(surface, ScreenPoints, stop); });
     bool cut = false;
     const auto project = [&] { cut = !Project(&*parts, stop); };
-    return DrawFigure(surface, clear, stop, project, [&] {
-        if (cut)
-            return false;
-        parts->PaintInto(surface, PaletteRgb(QPalette::WindowText));
-        return true;
-    });
+    return DrawFigure(
+        surface, clear, stop, project, [&] { return !cut && Painted(surface, *parts); });
 }
 
 bool T2DGraphProgesor::DrawProjected(
@@ -222,10 +225,8 @@ bool T2DGraphProgesor::ApplyMatrixAndDraw(const TRealPix &source, int32_t count,
     const bool projected = ApplyMatrixFrom(source, count, &*parts, stop, cut);
     if (cut)
         return false;
-    return DrawFigure(surface, clear, stop, failsUnless(projected), [&] {
-        parts->PaintInto(surface, PaletteRgb(QPalette::WindowText));
-        return true;
-    });
+    return DrawFigure(
+        surface, clear, stop, failsUnless(projected), [&] { return Painted(surface, *parts); });
 }
 
 template <typename Projection, typename Polyline>
