@@ -233,6 +233,29 @@ void BM_ReadAndCountLinesParallel(benchmark::State &state, TPointKind kind, std:
     });
 }
 
+// The conversion of the file's numbers alone, on the threads the load uses: the floor under the
+// open command, set beside the read and count of the same bytes.
+void BM_ConvertLinesParallel(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, kind, n);
+        WarmPageCache(path);
+        const unsigned threads = LoadThreads(n);
+        std::size_t lines = 0;
+        double sum = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(lines = ConvertLinesParallel(path, threads, sum));
+            benchmark::DoNotOptimize(sum);
+        }
+        if (lines != static_cast<std::size_t>(n))
+            throw std::runtime_error(
+                "converted " + std::to_string(lines) + " lines of " + path.string());
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("the number reader, nothing stored, warm page cache, "
+            + std::to_string(threads) + " threads");
+    });
+}
+
 // One rotation and its redraw, as the window makes them: a small angle each way in turn, so that
 // the figure stays where it lies, on the surface, however many times it runs.
 void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
@@ -278,6 +301,9 @@ void RegisterBig()
     // Each repetition is a whole load of the big file: a few are enough.
     Add(BenchName("ReadAndCountLinesParallel", K::Curve, n), BM_ReadAndCountLinesParallel, K::Curve,
         n)
+        ->Repetitions(3);
+    Add(BenchName("ConvertLinesParallel", K::Curve, n), BM_ConvertLinesParallel, K::Curve, n)
+        ->Iterations(1)
         ->Repetitions(3);
     Add(BenchName("LoadFromFile", K::Curve, n), BM_LoadBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("LoadParallelFromChars", K::Curve, n), BM_LoadParallelFromCharsBig, n)

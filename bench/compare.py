@@ -107,6 +107,12 @@ def big_table(c):
         bound = f"{limit:.2f} {unit}".strip() if unit != "MiB" else f"{limit:.1f} MiB"
         sign = "<" if what == "open_big" else "<="
         lines.append(f"| {what} | {shown} | {sign} {bound} | {'met' if met else 'NO'} |")
+    # No open can take less than converting the file's numbers; beside the open's ratio, what
+    # that alone comes to.
+    if c.get("convert_big") is not None and c.get("read_count_big") is not None:
+        floor = c["convert_big"] / c["read_count_big"]
+        lines.append(f"| convert_big / read_count_big (the numbers converted, nothing stored) "
+                     f"| {floor:.4f} | no target | - |")
     return lines
 
 
@@ -192,6 +198,7 @@ def main():
             "n_big": n_big,
             "open_big": big("OpenCommand/curve"),
             "read_count_big": big("ReadAndCountLinesParallel/curve"),
+            "convert_big": big("ConvertLinesParallel/curve"),
             "load_big": big("LoadFromFile/curve"),
             "load_parallel_from_chars_big": big("LoadParallelFromChars/curve"),
             "transform_draw_big": big("RotateDraw/curve"),

@@ -1,9 +1,11 @@
 #include "reference_reader.h"
 
+#include "number_text.h"
 #include "parallel_runs.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -108,21 +110,66 @@ int HeaderCount(const char *at, const char *lf)
     return count;
 }
 
-// Lines [at, end) into points[index, count); the index after the last point read.
-std::size_t ParseLines(
-    const char *at, const char *end, TRealPoint *points, std::size_t index, std::size_t count)
+// Lines [at, end) as points index, index + 1, ... up to count, each coordinate read by
+// read(at, end, value) and each point handed to store(index, point); the index after the last
+// point read.
+template <class Read, class Store>
+std::size_t ParseLines(const char *at, const char *end, std::size_t index, std::size_t count,
+    const Read &read, const Store &store)
 {
     for (; index < count && at != end; ++index) {
         TRealPoint p;
-        at = ReadCoordinate(at, end, p.X);
+        at = read(at, end, p.X);
         if (!at || at == end || *at != ';')
             break;
-        at = ReadCoordinate(at + 1, end, p.Y);
+        at = read(at + 1, end, p.Y);
         if (!at || (at != end && *at++ != '\n'))
             break;
-        points[index] = p;
+        store(index, p);
     }
     return index;
+}
+
+std::size_t ParseLines(
+    const char *at, const char *end, TRealPoint *points, std::size_t index, std::size_t count)
+{
+    return ParseLines(at, end, index, count, ReadCoordinate,
+        [points](std::size_t i, const TRealPoint &p) { points[i] = p; });
+}
+
+// The lines after a "count=N" header, and N; no begin when the file has no such header.
+struct TBody
+{
+    const char *begin = nullptr;
+    std::size_t count = 0;
+};
+
+TBody BodyOf(const TMappedFile &file)
+{
+    if (file.size() == 0)
+        return {};
+    const char *const lf = static_cast<const char *>(std::memchr(file.begin(), '\n', file.size()));
+    if (!lf)
+        return {};
+    const int header = HeaderCount(file.begin(), lf);
+    if (header < 0)
+        return {};
+    return { lf + 1, static_cast<std::size_t>(header) };
+}
+
+// Where each of `runs` runs of the lines [begin, end) starts, split at line starts as the load
+// splits them; the last entry is end.
+std::vector<const char *> LineStarts(const char *begin, const char *end, unsigned runs)
+{
+    const std::size_t body = static_cast<std::size_t>(end - begin);
+    std::vector<const char *> starts(runs + 1, end);
+    starts[0] = begin;
+    for (unsigned k = 1; k < runs; ++k) {
+        const char *at = std::max(begin + body / runs * k, starts[k - 1]);
+        const auto *next = static_cast<const char *>(std::memchr(at, '\n', end - at));
+        starts[k] = next ? next + 1 : end;
+    }
+    return starts;
 }
 
 } // namespace
@@ -169,27 +216,12 @@ std::size_t ReadAndCountLines(const std::filesystem::path &path)
 TRealPix ReadPointsFromCharsParallel(const std::filesystem::path &path, unsigned threads)
 {
     const TMappedFile file(path);
-    if (file.size() == 0)
+    const TBody body = BodyOf(file);
+    if (!body.begin)
         return {};
-    const char *const lf = static_cast<const char *>(std::memchr(file.begin(), '\n', file.size()));
-    if (!lf)
-        return {};
-    const int header = HeaderCount(file.begin(), lf);
-    if (header < 0)
-        return {};
-    const auto count = static_cast<std::size_t>(header);
-    const char *const begin = lf + 1;
-    const char *const end = file.end();
-    const std::size_t body = static_cast<std::size_t>(end - begin);
-
+    const std::size_t count = body.count;
     const unsigned runs = std::clamp(threads, 1u, kMaxThreads);
-    std::vector<const char *> starts(runs + 1, end);
-    starts[0] = begin;
-    for (unsigned k = 1; k < runs; ++k) {
-        const char *at = std::max(begin + body / runs * k, starts[k - 1]);
-        const auto *next = static_cast<const char *>(std::memchr(at, '\n', end - at));
-        starts[k] = next ? next + 1 : end;
-    }
+    const std::vector<const char *> starts = LineStarts(body.begin, file.end(), runs);
     std::vector<std::size_t> first(runs + 1, 0);
     RunEach(runs, [&](unsigned k) {
         first[k + 1] = static_cast<std::size_t>(std::count(starts[k], starts[k + 1], '\n'));
@@ -212,6 +244,36 @@ TRealPix ReadPointsFromCharsParallel(const std::filesystem::path &path, unsigned
         }
     }
     return points;
+}
+
+std::size_t ConvertLinesParallel(const std::filesystem::path &path, unsigned threads, double &sum)
+{
+    sum = 0;
+    const TMappedFile file(path);
+    const TBody body = BodyOf(file);
+    if (!body.begin)
+        return 0;
+    const unsigned runs = std::clamp(threads, 1u, kMaxThreads);
+    const std::vector<const char *> starts = LineStarts(body.begin, file.end(), runs);
+    std::vector<std::size_t> lines(runs, 0);
+    std::vector<double> sums(runs, 0);
+    RunEach(runs, [&](unsigned k) {
+        // The numbers go no further than the sum, which the caller keeps.
+        double total = 0;
+        const auto convert = [](const char *at, const char *end, double &value) {
+            return ReadPlainNumber(at, end, '.', value);
+        };
+        const std::size_t read = ParseLines(starts[k], starts[k + 1], 0, SIZE_MAX, convert,
+            [&total](std::size_t, const TRealPoint &p) { total += p.X + p.Y; });
+        lines[k] = read;
+        sums[k] = total;
+    });
+    std::size_t total = 0;
+    for (unsigned k = 0; k < runs; ++k) {
+        total += lines[k];
+        sum += sums[k];
+    }
+    return total;
 }
 
 std::size_t ReadAndCountLinesParallel(const std::filesystem::path &path, unsigned threads)

@@ -20,3 +20,10 @@ std::size_t ReadAndCountLines(const std::filesystem::path &path);
 // each run's lines first, then each thread parses its lines into its part of one array.
 TRealPix ReadPointsFromCharsParallel(const std::filesystem::path &path, unsigned threads);
 std::size_t ReadAndCountLinesParallel(const std::filesystem::path &path, unsigned threads);
+
+// The conversion alone, on the same threads: the lines split as above and every X and Y
+// converted by the program's own number reader (its plain-number path, faster than
+// from_chars), nothing stored: the floor under an open of the figure. The lines converted,
+// each run stopping at its first line of another shape; sum is the sum of their X and Y, for
+// the caller to keep.
+std::size_t ConvertLinesParallel(const std::filesystem::path &path, unsigned threads, double &sum);

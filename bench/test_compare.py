@@ -75,6 +75,12 @@ class BigTargets(unittest.TestCase):
         self.assertEqual([r[0] for r in compare.big_targets(small)],
                          ["load / load_parallel_from_chars"])
 
+    def test_table_shows_the_conversion_beside_the_open(self):
+        lines = compare.big_table(dict(MET, convert_big=1.5))
+        row = next(line for line in lines if line.startswith("| convert_big / read_count_big"))
+        self.assertIn("| 2.0000 | no target |", row)
+        self.assertFalse(any(line.startswith("| convert_big") for line in compare.big_table(MET)))
+
     def test_table_says_no(self):
         lines = compare.big_table(dict(MET, cancel_big=0.5))
         row = next(line for line in lines if line.startswith("| cancel_big "))
