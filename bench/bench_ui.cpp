@@ -107,7 +107,7 @@ void BM_Refill(benchmark::State &state, std::int64_t n)
         TForm1 &form = *w.form;
         for (auto _ : state) {
             form.ComboBox2->setEditText(QString());
-            form.pointListModel()->refill(&form.snapshot());
+            form.pointListModel()->refill(form.snapshot());
             form.ComboBox2->setCurrentIndex(0);
         }
         if (form.ComboBox2->count() != n)
@@ -227,7 +227,7 @@ void BM_PopupOpen(benchmark::State &state, std::int64_t n)
             state.PauseTiming();
             list->hidePopup();
             list->setEditText(QString());
-            model->refill(&figure);
+            model->refill(figure);
             list->setCurrentIndex(0);
             QCoreApplication::processEvents();
             state.ResumeTiming();

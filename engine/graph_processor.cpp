@@ -6,13 +6,12 @@
 #include "raster.h"
 #include "screen_rounding.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QPalette>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,36 +19,26 @@ namespace {
 // round, which is left as it was, with everything after it. Runs on the threads, so it
 // reports rather than throws.
 bool ProjectRun(const TRealPoint *src, TScreenPoint *dst, std::size_t begin, std::size_t end,
-    int64_t ox, int64_t oy)
+    const TScreenMapping &map)
 {
     for (std::size_t i = begin; i < end; ++i) {
-        int32_t x, y;
-        if (!RoundLow32(src[i].X, x)) [[unlikely]]
+        if (!map.ScreenX(src[i].X, dst[i].X) || !map.ScreenY(src[i].Y, dst[i].Y)) [[unlikely]]
             return false;
-        dst[i].X = Wrap(x + ox);
-        if (!RoundLow32(src[i].Y, y)) [[unlikely]]
-            return false;
-        dst[i].Y = Wrap(oy - y);
     }
     return true;
 }
 
-uint32_t PaletteRgb(QPalette::ColorRole role)
+// The figure's polyline.
+bool Polyline(
+    QImage &surface, const TScreenPix &points, uint32_t rgb, const std::atomic<bool> *stop)
 {
-    return QGuiApplication::palette().color(QPalette::Active, role).rgb();
-}
-
-// The figure's polyline in the window's text colour.
-bool Polyline(QImage &surface, const TScreenPix &points, const std::atomic<bool> *stop)
-{
-    return DrawPolyline(
-        surface, points.data(), points.size(), PaletteRgb(QPalette::WindowText), stop);
+    return DrawPolyline(surface, points.data(), points.size(), rgb, stop);
 }
 
 // The same polyline, walked already into parts.
-bool Painted(QImage &surface, const TPolylineParts &parts)
+bool Painted(QImage &surface, const TPolylineParts &parts, uint32_t rgb)
 {
-    parts.PaintInto(surface, PaletteRgb(QPalette::WindowText));
+    parts.PaintInto(surface, rgb);
     return true;
 }
 
@@ -68,18 +57,12 @@ auto failsUnless(bool projected)
 // over from that point and nothing more is walked. cut is set, and the run ends, when a walk
 // finds stop set.
 bool ProjectDrawRun(const TRealPoint *src, TScreenPoint *dst, std::size_t begin, std::size_t end,
-    int64_t ox, int64_t oy, TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop,
+    const TScreenMapping &map, TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop,
     bool &cut)
 {
-    const std::size_t made
-        = parts.WalkAsMade(r, dst, begin, end, stop, cut, [&](std::size_t i, TScreenPoint &at) {
-              int32_t x, y;
-              if (!RoundLow32(src[i].X, x) || !RoundLow32(src[i].Y, y)) [[unlikely]]
-                  return false;
-              at = { Wrap(x + ox), Wrap(oy - y) };
-              return true;
-          });
-    return made == end || cut || ProjectRun(src, dst, made, end, ox, oy);
+    const std::size_t made = parts.WalkAsMade(r, dst, begin, end, stop, cut,
+        [&](std::size_t i, TScreenPoint &at) { return map.ToScreen(src[i].X, src[i].Y, at); });
+    return made == end || cut || ProjectRun(src, dst, made, end, map);
 }
 
 // Parts for drawing n points into surface on threads, one run of them each; none when n is too
@@ -99,49 +82,19 @@ std::optional<TPolylineParts> PartsFor(const QImage &surface, std::size_t n)
 
 } // namespace
 
-TRealPix FigureCopy(const TRealPix &points)
-{
-    const std::size_t n = points.size();
-    TRealPix copy;
-    copy.reserve(n);
-    AdviseHugePages(copy.data(), n * sizeof(TRealPoint));
-    copy.resize(n); // unwritten (TUnfilledAllocator) until the runs copy into it
-    CopyInRuns(points.data(), n, copy.data());
-    return copy;
-}
-
 void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
 {
+    // The figure is shared, not copied; the screen points are only sized, since every draw
+    // projects afresh before it reads them. A new array is had before anything is replaced, so
+    // that a refused allocation leaves the figure as it was.
     const std::size_t n = points.size();
-    // Both arrays are had before either is taken, so that a refused allocation leaves the
-    // figure as it was. Fresh ones are sized without being written (TUnfilledAllocator), on
-    // huge pages as the load's are, so that their pages are first touched by the threads that
-    // copy and zero them.
-    const auto sized = [n](auto &fresh) {
-        fresh.reserve(n);
-        AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
-        fresh.resize(n);
-    };
-    const bool self = &points == &Points;
-    const bool newPoints = !self && Points.capacity() < n;
-    const bool newScreen = ScreenPoints.capacity() < n;
-    TRealPix freshPoints;
-    TScreenPix freshScreen;
-    if (newPoints)
-        sized(freshPoints);
-    if (newScreen)
-        sized(freshScreen);
-    if (newPoints)
-        Points.swap(freshPoints);
-    else if (!self)
-        Points.resize(n);
-    if (!self)
-        CopyInRuns(points.data(), n, Points.data());
-    if (newScreen)
-        ScreenPoints.swap(freshScreen);
-    else
+    if (ScreenPoints.capacity() < n) {
+        TScreenPix fresh(n);
+        ScreenPoints.swap(fresh);
+    } else {
         ScreenPoints.resize(n);
-    FillInRuns(ScreenPoints.data(), n, TScreenPoint {});
+    }
+    Points = points;
     Count = static_cast<int32_t>(n);
 }
 
@@ -152,10 +105,9 @@ void TCustomGraphProgesor::Project()
 
 bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool> *stop)
 {
-    const TRealPoint *src = Points.data();
+    const TRealPoint *src = std::as_const(Points).data();
     TScreenPoint *dst = ScreenPoints.data();
-    const int64_t ox = OriginX;
-    const int64_t oy = OriginY;
+    const TScreenMapping map { OriginX, OriginY };
     const auto n = std::min(
         { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
     // Each run stops at its own first coordinate that does not round, so every point before
@@ -164,8 +116,8 @@ bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool
     std::array<bool, kMaxThreads> cuts {};
     const unsigned runs = parts ? parts->Count() : ThreadsFor(n, kParallelFrom);
     ForEachRun(n, runs, [&](unsigned k, std::size_t begin, std::size_t end) {
-        failed[k] = parts ? !ProjectDrawRun(src, dst, begin, end, ox, oy, *parts, k, stop, cuts[k])
-                          : !ProjectRun(src, dst, begin, end, ox, oy);
+        failed[k] = parts ? !ProjectDrawRun(src, dst, begin, end, map, *parts, k, stop, cuts[k])
+                          : !ProjectRun(src, dst, begin, end, map);
     });
     const bool cut = std::find(cuts.begin(), cuts.end(), true) != cuts.end();
     if (std::find(failed.begin(), failed.end(), true) != failed.end())
@@ -198,18 +150,18 @@ bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool>
     if (!parts)
         return DrawFigure(
             surface, clear, stop, [this] { Project(); },
-            [&] { return Polyline(surface, ScreenPoints, stop); });
+            [&] { return Polyline(surface, ScreenPoints, Colours.Figure, stop); });
     bool cut = false;
     const auto project = [&] { cut = !Project(&*parts, stop); };
-    return DrawFigure(
-        surface, clear, stop, project, [&] { return !cut && Painted(surface, *parts); });
+    return DrawFigure(surface, clear, stop, project,
+        [&] { return !cut && Painted(surface, *parts, Colours.Figure); });
 }
 
 bool T2DGraphProgesor::DrawProjected(
     QImage &surface, bool clear, bool projected, const std::atomic<bool> *stop)
 {
     return DrawFigure(surface, clear, stop, failsUnless(projected),
-        [&] { return Polyline(surface, ScreenPoints, stop); });
+        [&] { return Polyline(surface, ScreenPoints, Colours.Figure, stop); });
 }
 
 bool T2DGraphProgesor::ApplyMatrixAndDraw(const TRealPix &source, int32_t count, QImage &surface,
@@ -225,8 +177,8 @@ bool T2DGraphProgesor::ApplyMatrixAndDraw(const TRealPix &source, int32_t count,
     const bool projected = ApplyMatrixFrom(source, count, &*parts, stop, cut);
     if (cut)
         return false;
-    return DrawFigure(
-        surface, clear, stop, failsUnless(projected), [&] { return Painted(surface, *parts); });
+    return DrawFigure(surface, clear, stop, failsUnless(projected),
+        [&] { return Painted(surface, *parts, Colours.Figure); });
 }
 
 template <typename Projection, typename Polyline>
@@ -238,7 +190,7 @@ bool T2DGraphProgesor::DrawFigure(QImage &surface, bool clear, const std::atomic
     const int32_t right = surface.width();
     const int32_t bottom = surface.height();
     if (clear)
-        surface.fill(QColor::fromRgb(PaletteRgb(QPalette::Button)));
+        surface.fill(QColor::fromRgb(Colours.Background));
 
     const uint32_t white = 0xFFFFFF;
     DrawSegment(surface, 0, OriginY, right, OriginY, white);

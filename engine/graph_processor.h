@@ -1,13 +1,14 @@
 #pragma once
 
 // The engine's figure and its operations. Where each member is defined:
-//   graph_processor.cpp  FigureCopy, AssignPoints, Project, the T2DGraphProgesor constructor,
+//   graph_processor.cpp  AssignPoints, Project, the T2DGraphProgesor constructor,
 //                        Draw, DrawProjected, ApplyMatrixAndDraw
 //   point_file.cpp       LoadFromFile (its line reading: point_reader.cpp, point_read_threads.cpp)
 //   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix,
 //                        ApplyMatrixFrom, Apply
 // and DrawSegment and DrawPolyline, which Draw calls, are raster.cpp's (raster.h).
 
+#include "figure_arrays.h"
 #include "load_outcome.h"
 #include "matrix.h"
 
@@ -17,72 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
-#include <utility>
-#include <vector>
 
 class QImage;
 class TPolylineParts;
-
-// std::allocator, except that an element the container value-initialises (resize, the size
-// constructor) is left unwritten. A figure's arrays are sized on one thread and then filled on
-// many: zeroing them first would cost a pass over every page, on the wrong thread, before the
-// work starts. Whoever sizes such an array writes every element it adds; the fill constructor
-// and assign(n, value) do, as always.
-template <typename T>
-struct TUnfilledAllocator : std::allocator<T>
-{
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    template <typename U>
-    struct rebind
-    {
-        using other = TUnfilledAllocator<U>;
-    };
-
-    TUnfilledAllocator() = default;
-    template <typename U>
-    TUnfilledAllocator(const TUnfilledAllocator<U> &) noexcept
-    { }
-
-    // The storage of an implicit-lifetime type already holds the object.
-    void construct(T *) noexcept { }
-    template <typename... Args>
-    void construct(T *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) T(std::forward<Args>(args)...);
-    }
-
-    friend bool operator==(const TUnfilledAllocator &, const TUnfilledAllocator &) { return true; }
-};
-
-// A world point: x to the right, y upwards, one unit per pixel of the surface.
-struct TRealPoint
-{
-    double X = 0;
-    double Y = 0;
-    friend bool operator==(const TRealPoint &, const TRealPoint &) = default;
-};
-static_assert(sizeof(TRealPoint) == 16);
-
-// A figure, in drawing order. Owned by value: a copy is independent. resize() leaves the new
-// points unwritten (TUnfilledAllocator).
-using TRealPix = std::vector<TRealPoint, TUnfilledAllocator<TRealPoint>>;
-
-// A pixel position on the surface: x to the right, y downwards, (0, 0) at the top-left corner.
-struct TScreenPoint
-{
-    int32_t X = 0;
-    int32_t Y = 0;
-    friend bool operator==(const TScreenPoint &, const TScreenPoint &) = default;
-};
-static_assert(sizeof(TScreenPoint) == 8);
-
-// resize() leaves the new points unwritten, as TRealPix's does.
-using TScreenPix = std::vector<TScreenPoint, TUnfilledAllocator<TScreenPoint>>;
-
-// An independent copy of a figure, made over threads into new pages (huge pages where the
-// system gives them), so that a large copy is not paid for a page fault at a time on one thread.
-TRealPix FigureCopy(const TRealPix &points);
 
 // A load watched from another thread: the bytes of the file it has read, and a request to stop
 // that the load checks every few thousand lines and between slices of its arrays.
@@ -105,7 +43,9 @@ struct TLoadWatch
     bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
 };
 
-// The figure, where its world origin sits on the surface, and its last projection.
+// The figure, where its world origin sits on the surface, and its last projection. Points is a
+// shared value (figure_arrays.h): an engine that is copied, or given a figure, shares its points
+// until one of the holders changes them.
 //
 // Callers keep Count == Points.size() == ScreenPoints.size(): the constructor, AssignPoints and
 // LoadFromFile set the three together, and whoever sets the members directly must too. Where it
@@ -136,7 +76,9 @@ public:
     virtual void Rotate(double a, int32_t cx = 0, int32_t cy = 0) = 0;
     virtual void Draw(QImage &surface, bool clear) = 0;
 
-    // Replaces the figure with a copy of points; Count and ScreenPoints follow its length.
+    // Replaces the figure with points, which it then shares (an independent copy in value, since
+    // a shared figure is copied before it is changed); Count and ScreenPoints follow its length,
+    // the screen points left for the next projection to write.
     void AssignPoints(const TRealPix &points);
 
     // ScreenPoints from Points and the origin: x + OriginX, OriginY - y, each coordinate
@@ -152,11 +94,8 @@ public:
     // outcome says which and where the load stopped.
     TLoadOutcome LoadFromFile(const std::filesystem::path &path);
     // The same load, telling watch how far it has got; nothing, with the figure empty, once
-    // watch asks it to stop. copy, when given, becomes a second array of the points as read,
-    // made by the same threads as they read; it is left empty when there is no figure or its
-    // memory cannot be had (the figure is read all the same).
-    std::optional<TLoadOutcome> LoadFromFile(
-        const std::filesystem::path &path, TLoadWatch &watch, TRealPix *copy = nullptr);
+    // watch asks it to stop.
+    std::optional<TLoadOutcome> LoadFromFile(const std::filesystem::path &path, TLoadWatch &watch);
 
 protected:
     // Project, walking the polyline into parts as it goes when given them (one run a part, the
@@ -165,14 +104,22 @@ protected:
     bool Project(TPolylineParts *parts, const std::atomic<bool> *stop);
 
 private:
-    std::optional<TLoadOutcome> Load(
-        const std::filesystem::path &path, TLoadWatch *watch, TRealPix *copy);
+    std::optional<TLoadOutcome> Load(const std::filesystem::path &path, TLoadWatch *watch);
+};
+
+// The colours a draw paints with, besides the axes' white: the surface's background and the
+// figure's polyline, as 0xRRGGBB. The window gives its palette's; these are the default style's.
+struct TDrawColours
+{
+    uint32_t Background = 0xEFEFEF;
+    uint32_t Figure = 0x000000;
 };
 
 class T2DGraphProgesor : public TCustomGraphProgesor
 {
 public:
     TMatrix3 Matrix {}; // the latest transform's matrix; all zero until the first
+    TDrawColours Colours;
 
     explicit T2DGraphProgesor(int count = 0);
 

@@ -262,25 +262,25 @@ TLoadKind OpenFailureKind(int error)
 
 TLoadOutcome TCustomGraphProgesor::LoadFromFile(const std::filesystem::path &path)
 {
-    return *Load(path, nullptr, nullptr);
+    return *Load(path, nullptr);
 }
 
 std::optional<TLoadOutcome> TCustomGraphProgesor::LoadFromFile(
-    const std::filesystem::path &path, TLoadWatch &watch, TRealPix *copy)
+    const std::filesystem::path &path, TLoadWatch &watch)
 {
-    return Load(path, &watch, copy);
+    return Load(path, &watch);
 }
 
 std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
-    const std::filesystem::path &path, TLoadWatch *watch, TRealPix *copy)
+    const std::filesystem::path &path, TLoadWatch *watch)
 {
-    // Swapped out rather than cleared, so that the old figure's memory is given back.
-    const auto empty = [this, copy] {
+    // Swapped out rather than cleared, so that the old figure's memory is given back; so are
+    // the blocks kept for arrays of the old figure's size, which a new figure seldom has.
+    const auto empty = [this] {
         TRealPix().swap(Points);
         TScreenPix().swap(ScreenPoints);
-        if (copy)
-            TRealPix().swap(*copy);
         Count = 0;
+        FigureBlocks::Release();
     };
     empty();
     TLoadOutcome outcome;
@@ -326,33 +326,17 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
         TFigureStop read;
         try {
             // Every allocation of the figure happens here, so a refusal leaves the set empty.
-            Points.reserve(count);
-            AdviseHugePages(Points.data(), count * sizeof(TRealPoint));
-            ScreenPoints.reserve(count);
-            AdviseHugePages(ScreenPoints.data(), count * sizeof(TScreenPoint));
             // Sized without being written: the reading threads are the first to touch the
             // pages, writing each point and zeroing its screen point.
-            Points.resize(count);
-            ScreenPoints.resize(count);
-            // The copy is the caller's convenience: without its memory the figure is read alone.
-            if (copy && count > 0) {
-                try {
-                    copy->reserve(count);
-                    AdviseHugePages(copy->data(), count * sizeof(TRealPoint));
-                    copy->resize(count);
-                } catch (const std::bad_alloc &) {
-                    TRealPix().swap(*copy);
-                    copy = nullptr;
-                }
-            }
+            TRealPix(count).swap(Points);
+            TScreenPix(count).swap(ScreenPoints);
             if (count > 0 && watch && !watch->Report(0)) {
                 empty();
                 return std::nullopt;
             }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(
-                lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints, copy);
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints);
             if (watch && watch->Cancelled()) {
                 empty();
                 return std::nullopt;

@@ -64,14 +64,12 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to,
     return lines;
 }
 
-// The points from read on, their screen points and their copies are (0, 0).
-void ZeroTail(TRealPix &points, TScreenPoint *screen, TRealPoint *copy, std::size_t read)
+// The points from read on, and their screen points, are (0, 0).
+void ZeroTail(TRealPix &points, TScreenPoint *screen, std::size_t read)
 {
     FillInRuns(points.data() + read, points.size() - read, TRealPoint {});
     if (screen)
         FillInRuns(screen + read, points.size() - read, TScreenPoint {});
-    if (copy)
-        FillInRuns(copy + read, points.size() - read, TRealPoint {});
 }
 
 // The threaded reading: body split into chunks of whole lines, several a thread, each read by
@@ -79,9 +77,10 @@ void ZeroTail(TRealPix &points, TScreenPoint *screen, TRealPoint *copy, std::siz
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
 std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileBytes &file, char d,
-    TRealPix &points, TLoadWatch *watch, TScreenPoint *screen, TRealPoint *copy)
+    TRealPix &points, TLoadWatch *watch, TScreenPoint *screen)
 {
     const std::size_t count = points.size();
+    TRealPoint *const out = points.data();
     // The threads share out the whole body, so they would read past line N + 1 when the file
     // holds much more than the figure; the serial reading stops there.
     if (body.size() / kMaxBytesPerLine > count)
@@ -128,8 +127,7 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
         const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
-        stopped[k] = ReadPointLines(
-            run, file, d, points.data(), first[k], count, &line, watch, screen, copy);
+        stopped[k] = ReadPointLines(run, file, d, out, first[k], count, &line, watch, screen);
         if (line.data())
             failed[k] = line;
     });
@@ -146,29 +144,27 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
             break;
         }
     }
-    ZeroTail(points, screen, copy, stop.Read);
+    ZeroTail(points, screen, stop.Read);
     return stop;
 }
 
 } // namespace
 
 TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
-    TLoadWatch *watch, TScreenPix *screenPoints, TRealPix *copyPoints)
+    TLoadWatch *watch, TScreenPix *screenPoints)
 {
     TScreenPoint *const screen = screenPoints ? screenPoints->data() : nullptr;
-    TRealPoint *const copy = copyPoints ? copyPoints->data() : nullptr;
-    if (std::optional<TFigureStop> stop
-        = ReadInParallel(body, file, d, points, watch, screen, copy))
+    if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch, screen))
         return *stop;
     // The threads that did start may have filled some points.
     std::string_view line;
-    TFigureStop stop { ReadPointLines(body, file, d, points.data(), 0, points.size(), &line, watch,
-                           screen, copy),
+    TFigureStop stop { ReadPointLines(
+                           body, file, d, points.data(), 0, points.size(), &line, watch, screen),
         std::nullopt };
     if (watch && watch->Cancelled())
         return stop;
     if (line.data())
         stop.Failed = line;
-    ZeroTail(points, screen, copy, stop.Read);
+    ZeroTail(points, screen, stop.Read);
     return stop;
 }

@@ -23,7 +23,6 @@ struct TFigureStop
 // on. Throws nothing but std::bad_alloc, for the threads' bookkeeping, before any point is read. A
 // watch, when given, hears of the bytes read and may stop the reading: the points are then left as
 // they stand. Screen points, when given, are sized as points are, and the reading zeroes them
-// all on the same threads (but for a stop); so is copy, which the same threads make a second
-// array of the points.
+// all on the same threads (but for a stop).
 TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
-    TLoadWatch *watch = nullptr, TScreenPix *screen = nullptr, TRealPix *copy = nullptr);
+    TLoadWatch *watch = nullptr, TScreenPix *screen = nullptr);

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-#include <sys/mman.h>
-
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
-    TLoadWatch *watch, TScreenPoint *screen, TRealPoint *copy)
+    TLoadWatch *watch, TScreenPoint *screen)
 {
     std::size_t index = from;
     std::string_view line;
@@ -47,8 +45,6 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
             points[index] = point;
             if (screen)
                 screen[index] = TScreenPoint {};
-            if (copy)
-                copy[index] = point;
         }
     } catch (...) {
         // This line fails; index is its index.
@@ -65,13 +61,4 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
     if (watch)
         report(split.Rest().data());
     return index;
-}
-
-void AdviseHugePages(const void *data, std::size_t bytes)
-{
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 }

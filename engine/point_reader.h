@@ -224,16 +224,11 @@ inline double TPointReader::Value(std::string_view raw, bool hasCR)
 // the points from there on are left as they were. A line that failed is put in *failed, when
 // given; it is left alone when the loop reached `to` or the end of the bytes. A watch, when
 // given, hears of the bytes read every kLinesPerReport lines, and stops the loop when it asks
-// to. Each point stored zeroes the screen point of its index too, when screen is given, and is
-// stored into copy at its index, when copy is given: the figure's screen points and a second
-// array of it then cost no pass of their own. Never throws.
+// to. Each point stored zeroes the screen point of its index too, when screen is given: the
+// figure's screen points then cost no pass of their own. Never throws.
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed = nullptr,
-    TLoadWatch *watch = nullptr, TScreenPoint *screen = nullptr, TRealPoint *copy = nullptr);
+    TLoadWatch *watch = nullptr, TScreenPoint *screen = nullptr);
 
 // Often enough for a stop to be heard within a millisecond or so; rare enough to cost nothing.
 constexpr std::size_t kLinesPerReport = 4096;
-
-// Asks the kernel for huge pages behind the whole 2 MiB pages of [data, data + bytes), which
-// the load then fills in one pass; advice only, so nothing is reported.
-void AdviseHugePages(const void *data, std::size_t bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph_processor.h"
+#include "figure_arrays.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,6 +38,43 @@ inline int32_t Wrap(int64_t v)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
+
+// The one mapping between the world and the surface: x + OriginX, OriginY - y, since the world's
+// y grows upwards and the surface's rows downwards. A coordinate rounds half to even as a 64-bit
+// integer whose low 32 bits are kept, and the sums wrap, so that every coordinate that rounds maps
+// somewhere, however far off the surface; false for one that does not round.
+struct TScreenMapping
+{
+    int64_t OriginX = 0;
+    int64_t OriginY = 0;
+
+    bool ScreenX(double x, int32_t &sx) const
+    {
+        int32_t r;
+        if (!RoundLow32(x, r)) [[unlikely]]
+            return false;
+        sx = Wrap(r + OriginX);
+        return true;
+    }
+    bool ScreenY(double y, int32_t &sy) const
+    {
+        int32_t r;
+        if (!RoundLow32(y, r)) [[unlikely]]
+            return false;
+        sy = Wrap(OriginY - r);
+        return true;
+    }
+    bool ToScreen(double x, double y, TScreenPoint &at) const
+    {
+        return ScreenX(x, at.X) && ScreenY(y, at.Y);
+    }
+    // The world point, in whole units, that the pixel (px, py) shows.
+    void FromScreen(int64_t px, int64_t py, int64_t &x, int64_t &y) const
+    {
+        x = px - OriginX;
+        y = OriginY - py;
+    }
+};
 
 // A screen point stored past the cache: for arrays far larger than it, which are not read
 // again soon, this saves reading each line in before it is overwritten. Weakly ordered: a

@@ -175,7 +175,7 @@ inline void StreamPoint(TRealPoint *to, double x, double y)
 // the first that leaves the range. projected turns false at the first coordinate that does not
 // round, after which nothing more is projected.
 bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, std::size_t begin,
-    std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected)
+    std::size_t end, const Columns &k, const TScreenMapping &map, bool &projected)
 {
     // Point i's result into dst; false when it leaves the range.
     const auto transform = [&](std::size_t i, double &x, double &y) {
@@ -193,13 +193,13 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
         }
         // In Project's order: x is projected even when y then fails.
         int32_t sx, sy;
-        if (!RoundLow32(x, sx)) [[unlikely]]
+        if (!map.ScreenX(x, sx)) [[unlikely]]
             break;
-        if (!RoundLow32(y, sy)) [[unlikely]] {
-            screen[i].X = Wrap(sx + ox);
+        if (!map.ScreenY(y, sy)) [[unlikely]] {
+            screen[i].X = sx;
             break;
         }
-        StreamScreen(screen + i, Wrap(sx + ox), Wrap(oy - sy));
+        StreamScreen(screen + i, sx, sy);
     }
     if (fits && i < end) {
         projected = false;
@@ -223,22 +223,20 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
 // TransformRun takes over from that point and nothing more is walked: the figure is then not
 // drawn. cut is set, and the run ends, when a walk finds stop set.
 bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen,
-    std::size_t begin, std::size_t end, const Columns &k, int64_t ox, int64_t oy, bool &projected,
-    TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop, bool &cut)
+    std::size_t begin, std::size_t end, const Columns &k, const TScreenMapping &map,
+    bool &projected, TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop, bool &cut)
 {
     const std::size_t made
         = parts.WalkAsMade(r, screen, begin, end, stop, cut, [&](std::size_t j, TScreenPoint &at) {
               double x, y;
               Result<TKernel::Exact>(k, src[j].X, src[j].Y, x, y);
-              int32_t sx, sy;
-              if (!Fits(x) || !Fits(y) || !RoundLow32(x, sx) || !RoundLow32(y, sy)) [[unlikely]]
+              if (!Fits(x) || !Fits(y) || !map.ToScreen(x, y, at)) [[unlikely]]
                   return false;
               StreamPoint(dst + j, x, y);
-              at = { Wrap(sx + ox), Wrap(oy - sy) };
               return true;
           });
     if (made < end && !cut) [[unlikely]]
-        return TransformRun(src, dst, screen, made, end, k, ox, oy, projected);
+        return TransformRun(src, dst, screen, made, end, k, map, projected);
     return true;
 }
 
@@ -257,18 +255,17 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
     // The exact kernel throughout: the untranslated one gives the same bits wherever the extent
     // allows it, and needing no extent spares a pass over the figure.
     const Columns k = UsedColumns(Matrix, Weight);
-    // Sized unwritten (TUnfilledAllocator): the runs write every point.
-    const auto sized = [n](auto &array) {
-        if (array.capacity() < n) {
-            std::remove_reference_t<decltype(array)> fresh;
-            fresh.reserve(n);
-            AdviseHugePages(fresh.data(), n * sizeof fresh[0]);
-            array.swap(fresh);
-        }
-        array.resize(n);
-    };
-    sized(Points);
-    sized(ScreenPoints);
+    // Sized unwritten (TUnfilledAllocator): the runs write every point. A figure shared with
+    // others is left to them: the new points go into a buffer of this engine's own, the room of
+    // one freed since where there is one (FigureBlocks), never into the shared one.
+    if (Points.Holders() > 1 || Points.capacity() < n)
+        Points = TRealPix(n);
+    else
+        Points.resize(n);
+    if (ScreenPoints.capacity() < n)
+        TScreenPix(n).swap(ScreenPoints);
+    else
+        ScreenPoints.resize(n);
     TRealPoint *const points = Points.data();
     TScreenPoint *const screen = ScreenPoints.data();
     const TRealPoint *const src = source.data();
@@ -276,16 +273,15 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
     fit.fill(true);
     std::array<bool, kMaxThreads> projected;
     projected.fill(true);
-    const int64_t ox = OriginX;
-    const int64_t oy = OriginY;
+    const TScreenMapping map { OriginX, OriginY };
     // Each point's result depends on that point alone, so runs give the serial bits, and the
     // pages of new arrays are first touched by the threads that fill them.
     const unsigned runs = parts ? parts->Count() : ThreadsFor(n, kParallelFrom);
     std::array<bool, kMaxThreads> cuts {};
     ForEachRun(n, runs, [&](unsigned r, std::size_t begin, std::size_t end) {
-        fit[r] = parts ? TransformDrawRun(src, points, screen, begin, end, k, ox, oy, projected[r],
+        fit[r] = parts ? TransformDrawRun(src, points, screen, begin, end, k, map, projected[r],
                      *parts, r, stop, cuts[r])
-                       : TransformRun(src, points, screen, begin, end, k, ox, oy, projected[r]);
+                       : TransformRun(src, points, screen, begin, end, k, map, projected[r]);
     });
     if (std::find(cuts.begin(), cuts.end(), true) != cuts.end()) {
         cut = true;

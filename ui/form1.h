@@ -5,11 +5,11 @@
 #include "history.h"
 #include "layout_scale.h"
 #include "load_progress.h"
+#include "window_state.h"
 
 #include <QImage>
 #include <QMainWindow>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,7 +105,7 @@ public:
     // watched.
     JobSeams &jobSeams() { return m_jobSeams; }
     T2DGraphProgesor *processor() { return Processor.get(); }
-    const TRealPix &snapshot() const { return *Snapshot; }
+    const TRealPix &snapshot() const { return Snapshot; }
     PointListModel *pointListModel() { return m_pointList; }
     const LayoutScale &layoutScale() const { return m_scale; }
     THistory &history() { return m_history; }
@@ -161,23 +161,26 @@ protected:
 private:
     // Places the controls; in form1_layout.cpp.
     void createControls();
-    // The open command's figure becomes the one a reset brings back; the point list keeps the
-    // figure it listed until the rebuild refills it.
-    void keepFigureForReset();
-    // The point list shows the snapshot, which it keeps alive until the next refill.
-    void refillPointList();
     void connectHandlers();
     // Keys, the quit item, drops and the drawing area's tooltip.
     void connectDesktop();
+    // The save dialogs and the save and export items.
+    void connectFileCommands();
     // «x; y»: the world point, in whole units, that a pixel of the surface shows.
     QString worldPointText(QPoint pixel) const;
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
     std::optional<QString> showOpenDialog();
-    // The save dialogs and the save and export items.
-    void connectFileCommands();
     std::optional<QString> showSaveDialog();
     std::optional<QString> showExportDialog();
+
+    // The window's state, whole, and the same put back: the engine then shows its figure (the
+    // screen points sized for the next draw), the bars stand where the state has them, and the
+    // point list shows its snapshot from the first row. The picture is the caller's.
+    TWindowState captureState() const;
+    void restoreState(const TWindowState &state);
+    // The point list shows the snapshot, from the first row.
+    void refillPointList();
 
     // A command that ends in the view rebuild (the open command, the reset) is one step,
     // whatever way it ends: the bars' moves inside it make none of their own.
@@ -200,66 +203,29 @@ private:
     void recordStep(TStepKind kind) noexcept;
     // After an engine transform has succeeded: its matrix joins the product, and the step.
     void transformed();
-    // Long work is done on copies, off the GUI thread (watched_job.h), and the window takes the
-    // results only once they are complete, so that a cancel leaves it as it was.
-    //
-    // A picture drawn into a copy of the surface; a failed draw is taken too, since the surface
-    // keeps what a failed draw painted before the error is shown.
-    struct Drawn
-    {
-        QImage picture;
-        std::exception_ptr failure;
-        void draw(T2DGraphProgesor &work, bool clear, const std::atomic<bool> &stop);
-        // The first count points of source transformed by the work's matrix and drawn, in one
-        // pass (ApplyMatrixAndDraw). Only the draw's failure is taken: one of the transform
-        // itself (EOverflow, no memory for the arrays) is thrown, as the figure is then not
-        // transformed.
-        void transform(T2DGraphProgesor &work, const TRealPix &source, int32_t count, bool clear,
-            const std::atomic<bool> &stop);
-    };
-    // The surface becomes the drawn picture; then a failure of the draw is thrown.
-    void showDrawn(Drawn &drawn);
     // The job a long part joins: the reset's, else one of its own for a command the user
     // started; none inside a rebuild that the reset did not start (the open command's, whose
     // load is the long part), where the work stays on the GUI thread as before.
     WatchedJob *jobFor(std::optional<WatchedJob> &own, const QString &label);
-    // The figure drawn with the origin at (x, y) as a part of job, into a copy of the surface.
-    // The engine lends the work its arrays; the screen points are the work's projection after
-    // it, complete or not. False when the user cancelled.
-    bool drawFigure(WatchedJob &job, int32_t x, int32_t y, bool clear, Drawn &drawn);
     // A bar's change handler: the origin moves, the step is recorded, the picture shown.
     void barMoved(QScrollBar *bar, TStepKind kind);
     // A transform of the figure, out of place, and its draw, taken as a whole.
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);
     // Undo (back) or redo.
     void stepHistory(bool back);
-    // Puts a state of the history back, its figure and screen points already in work (drawn
-    // there); its snapshot is shared with the state.
-    void restore(const TWindowState &to, T2DGraphProgesor &work);
     void showMatrices();
     void updateEditActions();
-    // The open command's load, off the GUI thread and with a progress dialog when it is long; the
-    // engine gets the figure only once it is read. Nothing, with nothing changed, when the user
-    // cancels it.
-    std::optional<TLoadOutcome> loadFigure(const QString &path);
+    // The open command's load, off the GUI thread and with a progress dialog when it is long,
+    // into an engine of its own; nothing, with nothing changed, when the user cancels it.
+    std::optional<TLoadOutcome> loadFigure(const QString &path, T2DGraphProgesor &read);
+    // The figure becomes the one a reset brings back; a figure whose bits the window or its
+    // history already holds (the same file opened again) takes that buffer instead, so that
+    // they are held once.
+    void keepFigureForReset(TRealPix figure);
 
     std::unique_ptr<T2DGraphProgesor> Processor;
-    // What «Сброс» brings back; never null. Read-only and shared with the history's states
-    // that hold the same bits, so that an open or a reset costs no copy of it.
-    std::shared_ptr<const TRealPix> Snapshot = std::make_shared<const TRealPix>();
-    // The buffer the point list reads, until its next refill.
-    std::shared_ptr<const TRealPix> m_listed;
-    // The arrays a transform replaced, whose pages the next one writes into rather than into
-    // new ones.
-    TRealPix m_sparePoints;
-    TScreenPix m_spareScreen;
-    // A copy of the figure just loaded, made on the loading thread, for the rebuild to take as
-    // the engine's figure (m_pointsAreCopy until it has).
-    TRealPix m_rebuildCopy;
-    bool m_pointsAreCopy = false;
-    // The engine's figure holds the snapshot's bits: set by the rebuild once it has copied
-    // them, so that its step shares one buffer for both without comparing them.
-    bool m_pointsAreSnapshot = false;
+    // What «Сброс» brings back: shared with the engine, the history and the point list.
+    TRealPix Snapshot;
     LayoutScale m_scale;
     PointListModel *m_pointList;
     ErrorGuard m_guard;

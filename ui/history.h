@@ -1,33 +1,17 @@
 #pragma once
 
-#include "graph_processor.h"
-#include "matrix.h"
+#include "window_state.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 
-// Everything a step may change, whole. Figures are shared, read-only, between the states that
-// hold the same bits, so that a step costs only the buffers it made new.
-struct TWindowState
-{
-    std::shared_ptr<const TRealPix> Points; // the engine's figure; Count is its length
-    std::shared_ptr<const TRealPix> Snapshot; // what «Сброс» brings back
-    TMatrix3 Matrix {};
-    TExtMatrix3 Product {};
-    int32_t OriginX = 0;
-    int32_t OriginY = 0;
-    int Bar1 = 0;
-    int Bar2 = 0;
-};
-
-// What a step may have changed, so that the buffers it kept need not be compared.
+// What a step changed; a run of moves of one bar is one step.
 enum class TStepKind {
     OriginBar1, // only the origin and the horizontal bar
     OriginBar2, // only the origin and the vertical bar
-    Figure, // the figure and the matrices; the snapshot kept
+    Figure, // the figure and the matrices
     Rebuild, // anything: the open command and the reset
 };
 
@@ -45,7 +29,8 @@ public:
 
     explicit THistory(std::uint64_t budget);
 
-    // The most the states may hold, figures counted once however many states share them. The
+    // The most the states may hold, figures counted once however many states share them (a
+    // figure the window holds too is counted all the same: the history keeps it alive). The
     // oldest steps go first; a state that does not fit with the one before it leaves no steps,
     // and one that does not fit alone leaves no history at all. Setting it trims at once.
     void setBudget(std::uint64_t budget);
@@ -54,23 +39,17 @@ public:
 
     // Records state after a step of the given kind; what could have been redone is dropped.
     // A move of the same bar right after the last one, with nothing in between, replaces that
-    // step instead, so that a run of moves undoes at once. The snapshot, never null, is kept as
-    // the caller's own buffer, never copied; points are copied only when their bits are new, and
-    // are the snapshot's buffer when pointsAreSnapshot says they hold its bits (the caller's
-    // promise, which spares comparing them). Throws what a copy throws (std::bad_alloc), and then
-    // holds no history.
-    void record(TStepKind kind, const TRealPix &points,
-        const std::shared_ptr<const TRealPix> &snapshot, const TMatrix3 &matrix,
-        const TExtMatrix3 &product, int32_t originX, int32_t originY, int bar1, int bar2,
-        bool pointsAreSnapshot = false);
+    // step instead, so that a run of moves undoes at once. The figures are shared with the
+    // caller, never copied. Throws only std::bad_alloc for the state itself, and then holds no
+    // history.
+    void record(TStepKind kind, const TWindowState &state);
     // Any command but a bar's move ends a run of moves.
     void breakRun() { m_run = false; }
 
     bool canUndo() const { return m_index > 0; }
     bool canRedo() const { return m_index + 1 < m_states.size(); }
     // The state to show instead of the current one; null when there is none. The one shown
-    // before stays in the history: comparing the two pointers of each figure tells the caller
-    // which figures it must copy.
+    // before stays in the history.
     const TWindowState *undo();
     const TWindowState *redo();
     // The state the window shows now; null when there is no history.
@@ -81,7 +60,8 @@ public:
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:
-    // Bytes of s's figures that the state before it does not hold, and its own.
+    // Bytes of s's figures that the state before it does not hold, and its own: what s adds
+    // to the history after before.
     static std::uint64_t newBytes(const TWindowState &s, const TWindowState *before);
     void dropOldest();
     void dropNewest();

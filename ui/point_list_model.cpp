@@ -9,11 +9,11 @@ PointListModel::PointListModel(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-void PointListModel::refill(const TRealPix *points)
+void PointListModel::refill(const TRealPix &points)
 {
     beginResetModel();
     m_points = points;
-    const std::size_t n = points ? points->size() : 0;
+    const std::size_t n = points.size();
     m_rows = static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
     m_separator = DecimalSeparator();
     endResetModel();
@@ -35,10 +35,9 @@ QVariant PointListModel::data(const QModelIndex &index, int role) const
 
 QString PointListModel::rowText(int row) const
 {
-    // The owner may change the points just before a refill; never read past them meanwhile.
-    if (!m_points || row < 0 || row >= m_rows || static_cast<std::size_t>(row) >= m_points->size())
+    if (row < 0 || row >= m_rows)
         return {};
-    const TRealPoint &p = (*m_points)[static_cast<std::size_t>(row)];
+    const TRealPoint &p = m_points[static_cast<std::size_t>(row)];
     std::string text = FloatToStr(p.X, m_separator);
     text += ',';
     text += FloatToStr(p.Y, m_separator);

@@ -12,9 +12,9 @@ class PointListModel : public QAbstractListModel
 public:
     explicit PointListModel(QObject *parent = nullptr);
 
-    // Lists points as they stand now, with the decimal separator now in effect. The model reads
-    // from points later on; the owner keeps it alive and refills after changing it.
-    void refill(const TRealPix *points);
+    // Lists points, with the decimal separator now in effect; the model holds the figure (a
+    // shared value: no copy) until the next refill.
+    void refill(const TRealPix &points);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -23,7 +23,7 @@ public:
     QString rowText(int row) const;
 
 private:
-    const TRealPix *m_points = nullptr;
+    TRealPix m_points;
     int m_rows = 0;
     char m_separator = '.';
 };

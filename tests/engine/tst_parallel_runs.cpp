@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <utility>
 
 // The work that parallel_runs.h shares out, the point file's lines, the polyline's segments, the
 // figure's copy, its projection and its transforms, gives the same result on several threads
@@ -286,7 +287,8 @@ TProblem OverflowChangesNothing()
     return {};
 }
 
-// The copy into an engine whose arrays are too small, just right, too large, and of itself.
+// The figure given to an engine whose arrays are too small, just right, too large, and its own:
+// it holds the figure's bits (its buffer, shared), with screen points of its size.
 TProblem CopyMatchesSource()
 {
     TRealPix figure = LargeFigure();
@@ -295,10 +297,8 @@ TProblem CopyMatchesSource()
         if (e.Count != int32_t(kFigure) || e.ScreenPoints.size() != kFigure)
             return std::string("the copy ") + into + " kept other sizes";
         for (std::size_t i = 0; i < kFigure; ++i) {
-            if (!SameBits(e.Points[i], figure[i]))
+            if (!SameBits(std::as_const(e.Points)[i], figure[i]))
                 return std::string("the copy ") + into + ": " + At("differs", i);
-            if (e.ScreenPoints[i] != TScreenPoint {})
-                return std::string("the copy ") + into + ": " + At("a screen point left", i);
         }
         return {};
     };

@@ -520,6 +520,8 @@ void TestPointFile::budgetEdges()
     constexpr std::uint64_t kRoom = 2048 * kMiB;
     const fs::path path = ScratchPath("budget.txt");
     T2DGraphProgesor p = Stale();
+    // The load gives back the blocks kept for reuse before it measures; so must the test.
+    FigureBlocks::Release();
     TLoadOutcome outcome;
     std::uint64_t usable = 0;
     std::uint64_t count = 0;
@@ -636,19 +638,18 @@ void TestPointFile::largeFiles()
                     .arg(Describe(TRealPix { p.Points[i] }), Describe(TRealPix { expected[i] }))));
     }
 
-    // Read again with a copy made as it reads: the copy holds the figure's own bits, its tail
-    // of (0, 0) included, whichever way the reading went; a load stopped at once leaves none.
-    TRealPix copy { { 7, 7 } };
+    // A watched load reads the same bits, its tail of (0, 0) included, into arrays whose heap
+    // was soiled first; a load stopped at once leaves the figure empty.
     T2DGraphProgesor again = Stale();
     TLoadWatch watch;
     SoilHeap(expected.size());
-    QVERIFY(again.LoadFromFile(path, watch, &copy).has_value());
+    QVERIFY(again.LoadFromFile(path, watch).has_value());
     QVERIFY(SameBits(again.Points, p.Points));
-    QVERIFY(SameBits(copy, p.Points));
     TLoadWatch stopped;
     stopped.Cancel = true;
-    QVERIFY(!again.LoadFromFile(path, stopped, &copy).has_value());
-    QVERIFY(copy.empty());
+    QVERIFY(!again.LoadFromFile(path, stopped).has_value());
+    QVERIFY(again.Points.empty());
+    QCOMPARE(again.Count, 0);
 }
 
 void TestPointFile::longLines_data()

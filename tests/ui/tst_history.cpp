@@ -163,7 +163,7 @@ private slots:
     void budget();
     void oldestStepsGoFirst();
     void figuresShared();
-    void droppedCopyFilledAgain();
+    void stepsShareTheFigures();
 };
 
 void TestHistory::menus()
@@ -496,65 +496,56 @@ void TestHistory::figuresShared()
     QCOMPARE(grew([&] { f.Button1->click(); }), state + kSquareBytes);
     QCOMPARE(grew([&] { h.openPath(std::nullopt); }), state);
     const TWindowState *s = history.current();
-    QCOMPARE(s->Points, s->Snapshot);
+    QVERIFY(s->Points.SharesWith(s->Snapshot));
     // An open shares one buffer between the window's snapshot and its step; the same bits
     // opened again take the buffer already kept.
-    QCOMPARE(s->Snapshot.get(), &f.snapshot());
+    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
     QCOMPARE(grew([&] { h.open(square); }), state + kSquareBytes); // the snapshot was moved
     s = history.current();
     QCOMPARE(grew([&] { h.open(square); }), state);
-    QCOMPARE(history.current()->Snapshot, s->Snapshot);
+    QVERIFY(history.current()->Snapshot.SharesWith(s->Snapshot));
     QCOMPARE(grew([&] { h.open("2\n1;2\n3;4\n"); }), state + 2 * sizeof(TRealPoint));
     s = history.current();
-    QCOMPARE(s->Points, s->Snapshot);
-    QCOMPARE(s->Snapshot.get(), &f.snapshot());
+    QVERIFY(s->Points.SharesWith(s->Snapshot));
+    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
     QVERIFY(SameBits(f.snapshot(), TRealPix { { 1, 2 }, { 3, 4 } }));
     f.UndoAction->trigger();
-    QCOMPARE(history.current()->Snapshot.get(), &f.snapshot());
+    QVERIFY(history.current()->Snapshot.SharesWith(f.snapshot()));
     QCOMPARE(f.snapshot().size(), 5u);
     f.RedoAction->trigger();
-    QCOMPARE(s->Snapshot.get(), &f.snapshot());
+    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
     // Dropping the oldest state hands its figures' count to the next one.
     const std::uint64_t all = history.bytes();
     f.history().setBudget(all - 1);
     QCOMPARE(history.bytes(), all - state);
 }
 
-// The copy of a new step goes into the buffer of a step dropped for it, when the history made
-// that buffer and no one else holds it; one that someone still holds is left as it is.
-void TestHistory::droppedCopyFilledAgain()
+// Steps share the figures the window shows: no command copies a figure for the history, an
+// undo or a redo, and the states hold the buffers the window held.
+void TestHistory::stepsShareTheFigures()
 {
-    constexpr std::size_t n = 1000;
-    const auto figure = [](double at) {
-        TRealPix points(n);
-        for (std::size_t i = 0; i < n; ++i)
-            points[i] = { at + double(i), -at };
-        return points;
-    };
-    const auto snapshot = std::make_shared<const TRealPix>(figure(0));
-    constexpr std::uint64_t state = THistory::kStateBytes;
-    const std::uint64_t bytes = n * sizeof(TRealPoint);
-    // Room for the snapshot and two figures: each step after the second drops one.
-    THistory history(4 * state + 3 * bytes);
-    const auto step = [&](double at) {
-        history.record(TStepKind::Figure, figure(at), snapshot, {}, {}, 0, 0, 0, 0);
-        return history.current()->Points;
-    };
-    history.record(TStepKind::Rebuild, *snapshot, snapshot, {}, {}, 0, 0, 0, 0, true);
-    const TRealPoint *first = step(1).get()->data();
-    step(2);
-    const std::shared_ptr<const TRealPix> third = step(3);
-    QCOMPARE(third->data(), first);
-    QVERIFY(SameBits(*third, figure(3)));
-    // The third step's figure is still held here (as the window holds what it shows) when the
-    // fifth step drops it.
-    step(4);
-    const std::shared_ptr<const TRealPix> fifth = step(5);
-    QVERIFY(SameBits(*fifth, figure(5)));
-    QVERIFY(fifth->data() != first);
-    QVERIFY(SameBits(*third, figure(3)));
-    QVERIFY(SameBits(*history.current()->Snapshot, figure(0)));
-    QVERIFY(history.bytes() <= history.budget());
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(square);
+    const std::uint64_t copies = TRealPix::Copies();
+    const TRealPix opened = f.processor()->Points;
+    QVERIFY(opened.SharesWith(f.snapshot()));
+    f.Button1->click();
+    const TRealPix moved = f.processor()->Points;
+    QVERIFY(f.history().current()->Points.SharesWith(moved));
+    f.ScrollBar1->setValue(f.ScrollBar1->value() + 3);
+    f.Button2->click();
+    QVERIFY(f.processor()->Points.SharesWith(opened));
+    for (int i = 0; i < 2; ++i) {
+        f.UndoAction->trigger();
+        QVERIFY(f.processor()->Points.SharesWith(moved));
+    }
+    f.UndoAction->trigger();
+    QVERIFY(f.processor()->Points.SharesWith(opened));
+    f.RedoAction->trigger();
+    QVERIFY(f.processor()->Points.SharesWith(moved));
+    QCOMPARE(TRealPix::Copies(), copies);
+    QVERIFY(h.errors.isEmpty());
 }
 
 QTEST_MAIN(TestHistory)

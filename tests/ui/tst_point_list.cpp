@@ -90,7 +90,7 @@ private:
             QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
             list = h.form->ComboBox2;
             list->setEditText(QString());
-            h.form->pointListModel()->refill(&points);
+            h.form->pointListModel()->refill(points);
             list->setCurrentIndex(0);
             view = qobject_cast<PointListView *>(list->view());
             QVERIFY(view);
@@ -224,7 +224,7 @@ void TestPointList::popupKeepsNothingPerRow()
     Shown s(Numbered(kLarge));
     // The first opening at a few rows pays for what any popup needs (its window, the fonts).
     TRealPix few = Numbered(5);
-    s.h.form->pointListModel()->refill(&few);
+    s.h.form->pointListModel()->refill(few);
     s.open();
     s.list->hidePopup();
     QTest::qWait(20);
@@ -234,7 +234,7 @@ void TestPointList::popupKeepsNothingPerRow()
     ::malloc_trim(0);
     const long before = ResidentKiB();
     s.list->setEditText(QString());
-    s.h.form->pointListModel()->refill(&s.points);
+    s.h.form->pointListModel()->refill(s.points);
     s.list->setCurrentIndex(0);
     s.open();
     QTest::keyClick(s.view, Qt::Key_End);

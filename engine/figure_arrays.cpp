@@ -1,0 +1,230 @@
+#include "figure_arrays.h"
+
+#include "parallel_runs.h"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Blocks are aligned to the huge page, so that all of a block can be backed by them.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::align_val_t kBlockAlign { kHugePage };
+
+struct TSpare
+{
+    void *Block = nullptr;
+    std::size_t Bytes = 0;
+};
+
+std::mutex &SpareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The newest last.
+std::array<TSpare, 2> &Spares()
+{
+    static std::array<TSpare, 2> spares;
+    return spares;
+}
+
+std::atomic<std::uint64_t> &CopyCount()
+{
+    static std::atomic<std::uint64_t> copies { 0 };
+    return copies;
+}
+
+// A buffer of its own for the points of from, with room for at least capacity of them.
+// Counted as a copy that a change through a sharing figure made, unless asked for by name.
+std::shared_ptr<TRealPix::Storage> CopiedBuffer(
+    const TRealPix::Storage &from, std::size_t capacity, bool counted = true)
+{
+    auto copy = std::make_shared<TRealPix::Storage>();
+    copy->reserve(std::max(capacity, from.size()));
+    copy->resize(from.size()); // unwritten until the runs copy into it
+    CopyInRuns(from.data(), from.size(), copy->data());
+    if (counted)
+        CopyCount().fetch_add(1, std::memory_order_relaxed);
+    return copy;
+}
+
+} // namespace
+
+void *FigureBlocks::Allocate(std::size_t bytes)
+{
+    {
+        const std::lock_guard hold(SpareLock());
+        auto &spares = Spares();
+        for (std::size_t i = 0; i < spares.size(); ++i) {
+            if (spares[i].Block && spares[i].Bytes == bytes) {
+                void *const block = spares[i].Block;
+                // The one left stays the older.
+                if (i == 0)
+                    spares[0] = spares[1];
+                spares[1] = {};
+                return block;
+            }
+        }
+    }
+    void *block = ::operator new(bytes, kBlockAlign);
+    ::madvise(block, (bytes + kHugePage - 1) & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return block;
+}
+
+void FigureBlocks::Free(void *block, std::size_t bytes) noexcept
+{
+    TSpare gone;
+    {
+        const std::lock_guard hold(SpareLock());
+        auto &spares = Spares();
+        if (!spares[0].Block) {
+            spares[0] = { block, bytes };
+        } else if (!spares[1].Block) {
+            spares[1] = { block, bytes };
+        } else {
+            gone = spares[0];
+            spares[0] = spares[1];
+            spares[1] = { block, bytes };
+        }
+    }
+    if (gone.Block)
+        ::operator delete(gone.Block, gone.Bytes, kBlockAlign);
+}
+
+void FigureBlocks::Release() noexcept
+{
+    std::array<TSpare, 2> gone;
+    {
+        const std::lock_guard hold(SpareLock());
+        gone = std::exchange(Spares(), {});
+    }
+    for (const TSpare &spare : gone)
+        if (spare.Block)
+            ::operator delete(spare.Block, spare.Bytes, kBlockAlign);
+}
+
+std::size_t FigureBlocks::SpareBytes() noexcept
+{
+    const std::lock_guard hold(SpareLock());
+    std::size_t bytes = 0;
+    for (const TSpare &spare : Spares())
+        bytes += spare.Block ? spare.Bytes : 0;
+    return bytes;
+}
+
+std::uint64_t TRealPix::Copies() noexcept
+{
+    return CopyCount().load(std::memory_order_relaxed);
+}
+
+const TRealPix::Storage &TRealPix::Read() const
+{
+    static const Storage none;
+    return m_buffer ? *m_buffer : none;
+}
+
+TRealPix::Storage &TRealPix::Own()
+{
+    if (!m_buffer)
+        m_buffer = std::make_shared<Storage>();
+    else if (m_buffer.use_count() > 1)
+        m_buffer = CopiedBuffer(*m_buffer, m_buffer->size());
+    return *m_buffer;
+}
+
+TRealPix::Storage &TRealPix::Grown()
+{
+    if (m_buffer && m_buffer.use_count() > 1)
+        m_buffer = CopiedBuffer(*m_buffer, m_buffer->size() + 1);
+    return Own();
+}
+
+void TRealPix::reserve(size_type n)
+{
+    if (n <= capacity() && Holders() <= 1)
+        return;
+    if (m_buffer && m_buffer.use_count() > 1)
+        m_buffer = CopiedBuffer(*m_buffer, n);
+    else
+        Own().reserve(n);
+}
+
+void TRealPix::resize(size_type n)
+{
+    if (n == size())
+        return;
+    if (n == 0) {
+        // A shared buffer stays with the others; an own one keeps its room, as a vector's does.
+        if (Holders() > 1)
+            clear();
+        else if (m_buffer)
+            m_buffer->clear();
+        return;
+    }
+    if (m_buffer && m_buffer.use_count() > 1) {
+        auto fresh = std::make_shared<Storage>();
+        fresh->reserve(n);
+        fresh->resize(n);
+        CopyInRuns(m_buffer->data(), std::min(n, m_buffer->size()), fresh->data());
+        CopyCount().fetch_add(1, std::memory_order_relaxed);
+        m_buffer = std::move(fresh);
+        return;
+    }
+    Own().resize(n);
+}
+
+void TRealPix::resize(size_type n, const TRealPoint &value)
+{
+    const size_type before = size();
+    resize(n);
+    if (n > before)
+        std::fill(m_buffer->begin() + static_cast<difference_type>(before), m_buffer->end(), value);
+}
+
+TRealPix::iterator TRealPix::insert(const_iterator at, const TRealPoint &p)
+{
+    const auto offset = at - begin();
+    Storage &own = Grown();
+    return own.data() + (own.insert(own.begin() + offset, p) - own.begin());
+}
+
+TRealPix::iterator TRealPix::erase(const_iterator first, const_iterator last)
+{
+    const auto from = first - begin();
+    const auto to = last - begin();
+    if (from == to)
+        return data() + from;
+    Storage &own = Own();
+    return own.data() + (own.erase(own.begin() + from, own.begin() + to) - own.begin());
+}
+
+void TRealPix::shrink_to_fit()
+{
+    if (m_buffer && m_buffer.use_count() == 1)
+        m_buffer->shrink_to_fit();
+}
+
+bool operator==(const TRealPix &a, const TRealPix &b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::equal(a.begin(), a.end(), b.begin()));
+}
+
+TRealPix FigureCopy(const TRealPix &points)
+{
+    TRealPix copy;
+    if (!points.empty())
+        copy.m_buffer = CopiedBuffer(*points.m_buffer, points.size(), false);
+    return copy;
+}
+
+bool HoldSameBits(const TRealPix &a, const TRealPix &b)
+{
+    return a.size() == b.size()
+        && (a.SharesWith(b) || a.empty() || SameBytesInRuns(a.data(), b.data(), a.size()));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the units of the window's commands share; for them alone.
+
+#include <QApplication>
+#include <QString>
+
+// How the user is told what a long command is doing.
+inline const QString kTransformText = QStringLiteral("Преобразование фигуры…");
+inline const QString kRedrawText = QStringLiteral("Перерисовка…");
+inline const QString kResetText = QStringLiteral("Сброс…");
+inline const QString kUndoText = QStringLiteral("Отмена шага…");
+inline const QString kRedoText = QStringLiteral("Повтор шага…");
+
+// A part of the reset was cancelled: unwinds its rebuild to the reset, which puts everything
+// back. Not an error, so never one for the error guard: only the reset's parts throw it.
+struct TResetCancelled
+{
+};
+
+// The wait cursor for as long as a long job runs.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};

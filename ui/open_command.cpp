@@ -1,0 +1,147 @@
+#include "form1.h"
+
+#include "form1_commands.h"
+#include "load_messages.h"
+#include "open_dialog.h"
+#include "save_dialogs.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+// A file as the user is told of it: its name, or the whole path when that has no name part.
+QString ShownFileName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+// The first local file among the dragged URLs; other URLs are no files to open.
+std::optional<QString> droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+} // namespace
+
+void TForm1::N2Click()
+{
+    openPath(AskOpenPath());
+}
+
+std::optional<QString> TForm1::showOpenDialog()
+{
+    const std::optional<QString> path = AskFileName(OpenDialog1);
+    if (path)
+        RememberOpenedFile(OpenDialog1, *path);
+    return path;
+}
+
+void TForm1::openFile(const QString &path)
+{
+    RememberOpenedFile(OpenDialog1, path);
+    m_guard.run([this, &path] { openPath(path); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const std::optional<QString> path = droppedFile(event->mimeData());
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the dragging program is not kept waiting by a
+    // long load or by the error box.
+    QMetaObject::invokeMethod(
+        this, [this, file = *path] { openFile(file); }, Qt::QueuedConnection);
+}
+
+std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path, T2DGraphProgesor &read)
+{
+    const WaitCursor wait;
+    const QFileInfo info(path);
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
+    // memory holds both.
+    return RunWatchedLoad(
+        this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
+}
+
+void TForm1::keepFigureForReset(TRealPix figure)
+{
+    const TWindowState *shown = m_history.current();
+    const TRealPix none;
+    const TRealPix *kept[]
+        = { &Snapshot, shown ? &shown->Snapshot : &none, shown ? &shown->Points : &none };
+    // A buffer held already wins without a look at the points; each other one is compared once.
+    for (const TRealPix *k : kept) {
+        if (k->SharesWith(figure)) {
+            Snapshot = *k;
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+        const bool seen = std::any_of(
+            kept, kept + i, [&](const TRealPix *before) { return before->SharesWith(*kept[i]); });
+        if (!seen && HoldSameBits(*kept[i], figure)) {
+            Snapshot = *kept[i];
+            return;
+        }
+    }
+    Snapshot = std::move(figure);
+}
+
+void TForm1::openPath(const std::optional<QString> &path)
+{
+    T2DGraphProgesor read;
+    std::optional<TLoadOutcome> outcome;
+    if (path) {
+        outcome = loadFigure(*path, read);
+        if (!outcome)
+            return;
+    }
+    // Told once the rebuild has drawn the figure as read and the wait cursor is gone; also
+    // when the rebuild fails, before its error, since the load's word explains the figure.
+    QString warning;
+    try {
+        // The step is recorded as the scope ends, before any box is shown.
+        const RebuildStep step(*this);
+        const WaitCursor wait;
+        if (path) {
+            m_openedPath = *path;
+            warning = LoadMessage(*outcome, ShownFileName(*path));
+            // The load's screen points have the figure's size: the rebuild needs no new ones.
+            Processor->ScreenPoints.swap(read.ScreenPoints);
+            keepFigureForReset(std::move(read.Points));
+        } else {
+            keepFigureForReset(Processor->Points);
+        }
+        FormCreate();
+    } catch (...) {
+        if (!warning.isEmpty())
+            m_guard.warn(warning);
+        throw;
+    }
+    if (!warning.isEmpty())
+        m_guard.warn(warning);
+}
