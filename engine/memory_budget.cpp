@@ -1,7 +1,10 @@
 #include "memory_budget.h"
+
+#include "figure_arrays.h"
 #include "memory_budget_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <string>
@@ -241,4 +244,24 @@ std::uint64_t UsableForFigure(std::uint64_t available)
 std::uint64_t UsableForFigure()
 {
     return UsableForFigure(AvailableMemory());
+}
+
+namespace {
+
+std::atomic<std::uint64_t> &BytesPerPoint()
+{
+    static std::atomic<std::uint64_t> bytes { sizeof(TRealPoint) + sizeof(TScreenPoint) };
+    return bytes;
+}
+
+} // namespace
+
+std::uint64_t FigureBytesPerPoint()
+{
+    return BytesPerPoint().load(std::memory_order_relaxed);
+}
+
+void SetFigureBytesPerPoint(std::uint64_t bytes)
+{
+    BytesPerPoint().store(bytes, std::memory_order_relaxed);
 }

@@ -17,3 +17,9 @@ std::uint64_t AvailableMemory();
 std::uint64_t UsableForFigure(std::uint64_t available);
 // Of AvailableMemory() now.
 std::uint64_t UsableForFigure();
+
+// What a loaded figure costs a point in the program that holds it, which the load compares with
+// UsableForFigure: the engine's own world and screen points (24 bytes) unless the program says
+// it keeps more beside them.
+std::uint64_t FigureBytesPerPoint();
+void SetFigureBytesPerPoint(std::uint64_t bytes);

@@ -20,14 +20,6 @@
 
 namespace {
 
-// What a loaded figure costs per point once the window works with it: the engine's world and
-// screen points; one more copy of the world points, the window's snapshot, which the undo
-// history's step that opened it shares rather than copies; the second world and screen arrays a
-// transform writes into, so that a cancel finds the figure as it was; and the history's copy of
-// the transformed figure. The point list's popup costs nothing a row.
-constexpr std::uint64_t kBytesPerPoint = sizeof(TRealPoint) + sizeof(TScreenPoint)
-    + sizeof(TRealPoint) + (sizeof(TRealPoint) + sizeof(TScreenPoint)) + sizeof(TRealPoint);
-
 // The characters of the header's count, one at a time; a line read from the file drops its CR
 // bytes wherever they stand, so the reader of the file's own header passes over them.
 class THeaderChars
@@ -316,7 +308,7 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
         if (*n < 0)
             return stop(TLoadKind::NegativeCount, 1);
         const auto count = static_cast<std::size_t>(*n);
-        outcome.NeededBytes = count * kBytesPerPoint;
+        outcome.NeededBytes = count * FigureBytesPerPoint();
         // What is free less the margin the system keeps, so that the warning's figures are
         // the ones compared.
         outcome.FreeBytes = UsableForFigure();

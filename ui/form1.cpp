@@ -20,6 +20,18 @@
 // state, the reset and the bars), open_command.cpp, transform_commands.cpp,
 // history_commands.cpp and file_commands.cpp.
 
+namespace {
+
+// What a figure costs the window a point, which the load admits it by: the engine's world and
+// screen points, which the snapshot, the history and the point list share; a transform's new
+// world and screen arrays, made beside them so that a cancel finds the figure as it was; the
+// figure before it, kept by the history's step; and a freed world array kept for the next.
+constexpr std::uint64_t kWindowBytesPerPoint
+    = 2 * (sizeof(TRealPoint) + sizeof(TScreenPoint)) + 2 * sizeof(TRealPoint);
+static_assert(kWindowBytesPerPoint == 80);
+
+} // namespace
+
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_guard(this)
@@ -28,6 +40,7 @@ TForm1::TForm1(QWidget *parent)
     , m_history(AvailableMemory() / 4)
     , m_product(ExtIdentityMatrix())
 {
+    SetFigureBytesPerPoint(kWindowBytesPerPoint);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -211,6 +211,9 @@ private:
 
 void TestPointFile::initTestCase()
 {
+    // What the window says a figure costs it; the default is the engine's own arrays.
+    QCOMPARE(FigureBytesPerPoint(), sizeof(TRealPoint) + sizeof(TScreenPoint));
+    SetFigureBytesPerPoint(80);
     QVERIFY(Scratch.isValid());
     QVERIFY(fs::is_regular_file(kFixtures / "header_equals.txt"));
 }
