@@ -94,7 +94,7 @@ void FigureBlocks::Free(void *block, std::size_t bytes) noexcept
         }
     }
     if (gone.Block)
-        ::operator delete(gone.Block, gone.Bytes, kBlockAlign);
+        ::operator delete(gone.Block, kBlockAlign);
 }
 
 void FigureBlocks::Release() noexcept
@@ -106,7 +106,7 @@ void FigureBlocks::Release() noexcept
     }
     for (const TSpare &spare : gone)
         if (spare.Block)
-            ::operator delete(spare.Block, spare.Bytes, kBlockAlign);
+            ::operator delete(spare.Block, kBlockAlign);
 }
 
 std::size_t FigureBlocks::SpareBytes() noexcept

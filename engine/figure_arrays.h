@@ -62,7 +62,7 @@ struct TUnfilledAllocator
         if (bytes >= FigureBlocks::kFrom)
             FigureBlocks::Free(p, bytes);
         else
-            ::operator delete(p, bytes);
+            ::operator delete(p);
     }
 
     // The storage of an implicit-lifetime type already holds the object.

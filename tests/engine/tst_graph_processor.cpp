@@ -139,15 +139,17 @@ void TestGraphProcessor::projectFails()
 {
     QFETCH(TRealPoint, world);
     T2DGraphProgesor e = engineWith({ { 1, 1 }, world, { 2, 2 } }, 10, 10);
+    e.ScreenPoints.assign(3, TScreenPoint { 7, 7 });
     QVERIFY_THROWS_EXCEPTION(EInvalidOp, e.Project());
     try {
         e.Project();
     } catch (const EInvalidOp &error) {
         QCOMPARE(error.what(), "Invalid floating point operation");
     }
-    // Stops at the failing point: the one before it is projected, the figure untouched.
+    // Stops at the failing point: the one before it is projected, the one after it left as it
+    // was, the figure untouched.
     QCOMPARE(e.ScreenPoints[0], (TScreenPoint { 11, 9 }));
-    QCOMPARE(e.ScreenPoints[2], (TScreenPoint { 0, 0 }));
+    QCOMPARE(e.ScreenPoints[2], (TScreenPoint { 7, 7 }));
     QCOMPARE(e.Points[0], (TRealPoint { 1, 1 }));
 
     T2DGraphProgesor empty;

@@ -123,9 +123,29 @@ private:
     }
 };
 
-// All of the window that a cancelled command must leave alone.
+inline QString FigureText(const TRealPix &points)
+{
+    const std::unique_ptr<char[]> text(toString(points));
+    return QString::fromLatin1(text.get());
+}
+
+// Parts of the window a state may leave out: neither taken nor compared.
+namespace WindowPart {
+enum : unsigned {
+    kScreenPoints = 1, // free after a cancelled draw: nothing reads them but a draw
+    kPicture = 2, // a redraw that does not clear leaves what was there
+    kHistory = 4, // the steps and what they let undo and redo
+    kOpenedPath = 8, // the file the save dialogs propose, which undo leaves
+    kPointList = 16, // which rows it shows, and its text
+};
+} // namespace WindowPart
+using namespace WindowPart;
+
+// The window's whole state, as the user and the commands see it: what a cancelled command must
+// leave alone, and what undo and redo put back.
 struct WindowState
 {
+    unsigned leftOut = 0;
     TRealPix points;
     TScreenPix screen;
     TRealPix snapshot;
@@ -135,19 +155,21 @@ struct WindowState
     int32_t originX = 0, originY = 0;
     int bar1 = 0, bar1Max = 0, bar2 = 0, bar2Max = 0;
     int rows = 0;
-    QString firstRow, lastRow, listText;
+    QStringList rowTexts; // every row of a short list; the first and last few of a long one
+    QString listText;
     QImage surface;
     std::size_t steps = 0;
     std::uint64_t historyBytes = 0;
     bool canUndo = false, canRedo = false, undoEnabled = false, redoEnabled = false;
     QString opened;
 
-    explicit WindowState(FormHarness &h)
+    explicit WindowState(TForm1 &f, unsigned leaveOut = 0)
+        : leftOut(leaveOut)
     {
-        TForm1 &f = *h.form;
         const T2DGraphProgesor &p = *f.processor();
         points = p.Points;
-        screen = p.ScreenPoints;
+        if (!(leaveOut & kScreenPoints))
+            screen = p.ScreenPoints;
         snapshot = f.snapshot();
         count = p.Count;
         matrix = p.Matrix;
@@ -158,18 +180,70 @@ struct WindowState
         bar1Max = f.ScrollBar1->maximum();
         bar2 = f.ScrollBar2->value();
         bar2Max = f.ScrollBar2->maximum();
-        rows = f.pointListModel()->rowCount();
-        firstRow = rows > 0 ? f.pointListModel()->rowText(0) : QString();
-        lastRow = rows > 0 ? f.pointListModel()->rowText(rows - 1) : QString();
+        const PointListModel &list = *f.pointListModel();
+        rows = list.rowCount();
+        constexpr int kEnds = 8;
+        for (int r = 0; r < rows; ++r) {
+            if (r == kEnds && rows > 2 * kEnds)
+                r = rows - kEnds;
+            rowTexts << list.rowText(r);
+        }
         listText = f.ComboBox2->currentText();
-        surface = h.surface().copy();
-        steps = f.history().steps();
-        historyBytes = f.history().bytes();
-        canUndo = f.history().canUndo();
-        canRedo = f.history().canRedo();
-        undoEnabled = f.UndoAction->isEnabled();
-        redoEnabled = f.RedoAction->isEnabled();
-        opened = f.openedPath();
+        if (!(leaveOut & kPicture))
+            surface = f.Image1->surface().copy();
+        if (!(leaveOut & kHistory)) {
+            steps = f.history().steps();
+            historyBytes = f.history().bytes();
+            canUndo = f.history().canUndo();
+            canRedo = f.history().canRedo();
+            undoEnabled = f.UndoAction->isEnabled();
+            redoEnabled = f.RedoAction->isEnabled();
+        }
+        if (!(leaveOut & kOpenedPath))
+            opened = f.openedPath();
+    }
+    explicit WindowState(FormHarness &h, unsigned leaveOut = 0)
+        : WindowState(*h.form, leaveOut)
+    { }
+
+    // The parts that differ from other, named, besides those either leaves out; empty when
+    // none do. A short figure that differs is shown.
+    QString differences(const WindowState &other, unsigned leaveOut = 0) const
+    {
+        const unsigned out = leaveOut | leftOut | other.leftOut;
+        QStringList d;
+        if (!SameBits(points, other.points) || count != other.count) {
+            d << (points.size() + other.points.size() <= 32
+                    ? QStringLiteral("figure %1, not %2")
+                          .arg(FigureText(points), FigureText(other.points))
+                    : QStringLiteral("figure"));
+        }
+        if (!(out & kScreenPoints) && screen != other.screen)
+            d << QStringLiteral("screen points");
+        if (!SameBits(matrix, other.matrix))
+            d << QStringLiteral("matrix");
+        if (!SameBits(product, other.product))
+            d << QStringLiteral("product");
+        if (originX != other.originX || originY != other.originY)
+            d << QStringLiteral("origin");
+        if (bar1 != other.bar1 || bar2 != other.bar2 || bar1Max != other.bar1Max
+            || bar2Max != other.bar2Max)
+            d << QStringLiteral("bars");
+        if (!SameBits(snapshot, other.snapshot))
+            d << QStringLiteral("snapshot");
+        if (!(out & kPointList)
+            && (rows != other.rows || rowTexts != other.rowTexts || listText != other.listText))
+            d << QStringLiteral("point list");
+        if (!(out & kPicture) && surface != other.surface)
+            d << QStringLiteral("surface");
+        if (!(out & kHistory)
+            && (steps != other.steps || historyBytes != other.historyBytes
+                || canUndo != other.canUndo || canRedo != other.canRedo
+                || undoEnabled != other.undoEnabled || redoEnabled != other.redoEnabled))
+            d << QStringLiteral("history");
+        if (!(out & kOpenedPath) && opened != other.opened)
+            d << QStringLiteral("opened file");
+        return d.join(QLatin1String(", "));
     }
 };
 
@@ -181,29 +255,7 @@ enum class TScreenPointsAre { Kept, Free };
 inline void VerifySameWindow(
     const WindowState &after, const WindowState &before, TScreenPointsAre screen)
 {
-    QVERIFY(SameBits(after.points, before.points));
-    if (screen == TScreenPointsAre::Kept)
-        QVERIFY(after.screen == before.screen);
-    QVERIFY(SameBits(after.snapshot, before.snapshot));
-    QCOMPARE(after.count, before.count);
-    QVERIFY(SameBits(after.matrix, before.matrix));
-    QVERIFY(SameBits(after.product, before.product));
-    QCOMPARE(after.originX, before.originX);
-    QCOMPARE(after.originY, before.originY);
-    QCOMPARE(after.bar1, before.bar1);
-    QCOMPARE(after.bar1Max, before.bar1Max);
-    QCOMPARE(after.bar2, before.bar2);
-    QCOMPARE(after.bar2Max, before.bar2Max);
-    QCOMPARE(after.rows, before.rows);
-    QCOMPARE(after.firstRow, before.firstRow);
-    QCOMPARE(after.lastRow, before.lastRow);
-    QCOMPARE(after.listText, before.listText);
-    QVERIFY(after.surface == before.surface);
-    QCOMPARE(after.steps, before.steps);
-    QCOMPARE(after.historyBytes, before.historyBytes);
-    QCOMPARE(after.canUndo, before.canUndo);
-    QCOMPARE(after.canRedo, before.canRedo);
-    QCOMPARE(after.undoEnabled, before.undoEnabled);
-    QCOMPARE(after.redoEnabled, before.redoEnabled);
-    QCOMPARE(after.opened, before.opened);
+    QCOMPARE(
+        after.differences(before, screen == TScreenPointsAre::Free ? unsigned(kScreenPoints) : 0u),
+        QString());
 }

@@ -18,63 +18,19 @@ namespace {
 constexpr const char *square = "5\n0;0\n10;0\n10;10\n0;10\n0;0\n";
 constexpr std::size_t kSquareBytes = 5 * sizeof(TRealPoint);
 
-// What undo and redo put back, as the window holds it.
-struct Seen
+// What undo and redo put back: the window's state but the history, the screen points and the
+// file the save dialogs propose, which no step keeps.
+constexpr unsigned kSeen = kScreenPoints | kHistory | kOpenedPath;
+
+struct Seen : WindowState
 {
-    TRealPix points;
-    int32_t count = 0;
-    TMatrix3 matrix {};
-    int32_t originX = 0;
-    int32_t originY = 0;
-    int bar1 = 0;
-    int bar2 = 0;
-    TRealPix snapshot;
-    QStringList rows;
-    QString listText;
-    TExtMatrix3 product {};
-    QImage surface;
-
     explicit Seen(FormHarness &h)
-    {
-        TForm1 &f = *h.form;
-        const T2DGraphProgesor &p = *f.processor();
-        points = p.Points;
-        count = p.Count;
-        matrix = p.Matrix;
-        originX = p.OriginX;
-        originY = p.OriginY;
-        bar1 = f.ScrollBar1->value();
-        bar2 = f.ScrollBar2->value();
-        snapshot = f.snapshot();
-        for (int r = 0; r < f.pointListModel()->rowCount(); ++r)
-            rows << f.pointListModel()->rowText(r);
-        listText = f.ComboBox2->currentText();
-        product = f.product();
-        surface = h.surface().copy();
-    }
-
-    // What differs from other; empty when nothing does. Pictures are compared only when asked:
-    // a redraw that does not clear leaves what was there.
+        : WindowState(h, kSeen)
+    { }
+    // Pictures are compared only when asked: a redraw that does not clear leaves what was there.
     QString differences(const Seen &other, bool withPicture = true) const
     {
-        QStringList d;
-        if (!SameBits(points, other.points) || count != other.count)
-            d << QStringLiteral("figure");
-        if (!SameBits(matrix, other.matrix))
-            d << QStringLiteral("matrix");
-        if (originX != other.originX || originY != other.originY)
-            d << QStringLiteral("origin");
-        if (bar1 != other.bar1 || bar2 != other.bar2)
-            d << QStringLiteral("bars");
-        if (!SameBits(snapshot, other.snapshot))
-            d << QStringLiteral("snapshot");
-        if (rows != other.rows || listText != other.listText)
-            d << QStringLiteral("point list");
-        if (!SameBits(product, other.product))
-            d << QStringLiteral("product");
-        if (withPicture && surface != other.surface)
-            d << QStringLiteral("surface");
-        return d.join(QLatin1String(", "));
+        return WindowState::differences(other, withPicture ? 0u : unsigned(kPicture));
     }
 };
 

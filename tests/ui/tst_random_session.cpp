@@ -26,12 +26,6 @@ namespace {
 
 constexpr int kCommands = 10000;
 
-QString Describe(const TRealPix &points)
-{
-    const std::unique_ptr<char[]> text(toString(points));
-    return QString::fromLatin1(text.get());
-}
-
 // What the window must show after each command, kept by the rules of the commands alone: an
 // engine of its own, the reset state, the bar positions, the rows of the point list and the
 // messages that must have reached the error box.
@@ -207,67 +201,31 @@ private:
 };
 
 // The window's whole state when a step was made.
-struct Recorded
+// The state recorded after a step: what undo and redo put back (not the history, the screen
+// points, the picture or the file the save dialogs propose). The point list is not the step's:
+// a rebuild cut short leaves the old rows, while putting the step back refills it from its
+// snapshot.
+constexpr unsigned kRecorded = kScreenPoints | kPicture | kHistory | kOpenedPath | kPointList;
+
+WindowState Recorded(TForm1 &f)
 {
-    TRealPix Points;
-    int32_t Count = 0;
-    TMatrix3 Matrix {};
-    int32_t OriginX = 0;
-    int32_t OriginY = 0;
-    int Bar1 = 0;
-    int Bar2 = 0;
-    TRealPix Snapshot;
-    TExtMatrix3 Product {};
+    return WindowState(f, kRecorded);
+}
 
-    explicit Recorded(TForm1 &f)
-        : Points(f.processor()->Points)
-        , Count(f.processor()->Count)
-        , Matrix(f.processor()->Matrix)
-        , OriginX(f.processor()->OriginX)
-        , OriginY(f.processor()->OriginY)
-        , Bar1(f.ScrollBar1->value())
-        , Bar2(f.ScrollBar2->value())
-        , Snapshot(f.snapshot())
-        , Product(f.product())
-    { }
-
-    // What of the window differs from this state.
-    QStringList Differences(TForm1 &f) const
-    {
-        const Recorded now(f);
-        QStringList d;
-        if (!SameBits(now.Points, Points) || now.Count != Count)
-            d << QStringLiteral("figure %1, recorded %2")
-                     .arg(Describe(now.Points), Describe(Points));
-        if (!SameBits(now.Matrix, Matrix))
-            d << QStringLiteral("matrix");
-        if (now.OriginX != OriginX || now.OriginY != OriginY)
-            d << QStringLiteral("origin");
-        if (now.Bar1 != Bar1 || now.Bar2 != Bar2)
-            d << QStringLiteral("bars");
-        if (!SameBits(now.Snapshot, Snapshot))
-            d << QStringLiteral("snapshot");
-        if (!SameBits(now.Product, Product))
-            d << QStringLiteral("product");
-        if (f.pointListModel()->rowCount() != static_cast<int>(Snapshot.size()))
-            d << QStringLiteral("point list not refilled from the snapshot");
-        return d;
-    }
-
-    void Into(WindowModel &model) const
-    {
-        model.Engine.AssignPoints(Points);
-        model.Engine.Matrix = Matrix;
-        model.Engine.OriginX = OriginX;
-        model.Engine.OriginY = OriginY;
-        model.Bar1 = Bar1;
-        model.Bar2 = Bar2;
-        model.Snapshot = Snapshot;
-        model.Rows = static_cast<int>(Snapshot.size());
-        model.RebuildCut = false;
-        model.Product = Product;
-    }
-};
+// The model takes a recorded state, as the window does when it puts one back.
+void Into(const WindowState &s, WindowModel &model)
+{
+    model.Engine.AssignPoints(s.points);
+    model.Engine.Matrix = s.matrix;
+    model.Engine.OriginX = s.originX;
+    model.Engine.OriginY = s.originY;
+    model.Bar1 = s.bar1;
+    model.Bar2 = s.bar2;
+    model.Snapshot = s.snapshot;
+    model.Rows = static_cast<int>(s.snapshot.size());
+    model.RebuildCut = false;
+    model.Product = s.product;
+}
 
 quint64 SessionSeed()
 {
@@ -318,7 +276,7 @@ void TestRandomSession::tenThousandCommands()
     QLineEdit *const edits[] = { f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit9 };
     // The states recorded at each step, from the start, and which one the window shows; the
     // bar whose run of moves the last step is, -1 when it is none.
-    std::vector<Recorded> timeline { Recorded(f) };
+    std::vector<WindowState> timeline { Recorded(f) };
     std::size_t shown = 0;
     int run = -1;
     const auto bars = [&](int which) {
@@ -330,7 +288,7 @@ void TestRandomSession::tenThousandCommands()
         QString command;
         // What the command is in the history: -2 none, -1 a step, 0 or 1 a move of that bar.
         int made = -2;
-        QStringList restored; // what undo or redo failed to bring back
+        QString restored; // what undo or redo failed to bring back
         const int pick = texts.Below(120);
         if (pick < 8) {
             const std::string content = texts.PointFile();
@@ -445,8 +403,10 @@ void TestRandomSession::tenThousandCommands()
             if (possible) {
                 shown = back ? shown - 1 : shown + 1;
                 run = -1;
-                restored = timeline[shown].Differences(f);
-                timeline[shown].Into(model);
+                restored = Recorded(f).differences(timeline[shown]);
+                if (f.pointListModel()->rowCount() != int(timeline[shown].snapshot.size()))
+                    restored += QStringLiteral(" point list not refilled from the snapshot");
+                Into(timeline[shown], model);
                 model.Run([&] { model.Engine.Project(); });
             }
         }
@@ -458,7 +418,7 @@ void TestRandomSession::tenThousandCommands()
                 timeline[shown] = Recorded(f);
             } else {
                 timeline.erase(timeline.begin() + std::ptrdiff_t(shown) + 1, timeline.end());
-                timeline.emplace_back(f);
+                timeline.push_back(Recorded(f));
                 ++shown;
             }
             run = made;
@@ -481,11 +441,11 @@ void TestRandomSession::tenThousandCommands()
             });
         expect(SameBits(p.Points, model.Engine.Points), [&] {
             return QStringLiteral("figure %1, expected %2")
-                .arg(Describe(p.Points), Describe(model.Engine.Points));
+                .arg(FigureText(p.Points), FigureText(model.Engine.Points));
         });
         expect(SameBits(f.snapshot(), model.Snapshot), [&] {
             return QStringLiteral("reset state %1, expected %2")
-                .arg(Describe(f.snapshot()), Describe(model.Snapshot));
+                .arg(FigureText(f.snapshot()), FigureText(model.Snapshot));
         });
         if (command == QLatin1String("reset"))
             expect(SameBits(p.Points, f.snapshot()),
@@ -505,10 +465,8 @@ void TestRandomSession::tenThousandCommands()
                 .arg(model.Bar1)
                 .arg(model.Bar2);
         });
-        expect(restored.isEmpty(), [&] {
-            return QStringLiteral("not the state of that step: %1")
-                .arg(restored.join(QLatin1String(", ")));
-        });
+        expect(restored.isEmpty(),
+            [&] { return QStringLiteral("not the state of that step: %1").arg(restored); });
         expect(SameBits(p.Matrix, model.Engine.Matrix),
             [] { return QStringLiteral("matrix out of step"); });
         expect(SameBits(f.product(), model.Product),
