@@ -73,6 +73,10 @@ protected:
             if (o == m_allowed)
                 return false;
         }
+        // A close is refused, not only unheard: one left accepted closes the window all the
+        // same, while the work still runs on what it holds.
+        if (event->type() == QEvent::Close)
+            event->ignore();
         return true;
     }
 

@@ -153,6 +153,8 @@ private slots:
     void smallFigureShowsNoDialog_data();
     void smallFigureShowsNoDialog();
     void heldArrowQueuesNoSteps();
+    void cancelledThenOverflowingChangesNothing();
+    void closeDuringJobIsRefused();
 
 private:
     void addKindRows();
@@ -412,6 +414,63 @@ void TestLongCommands::heldArrowQueuesNoSteps()
     QCOMPARE(bar->value(), start + 1);
     QCOMPARE(f.processor()->OriginX, start + 1);
     QVERIFY(h->errors.isEmpty());
+}
+
+// A transform held until the user cancels it, whose work then goes on and overflows: the cancel
+// wins, with no box and the latest matrix as it was.
+void TestLongCommands::cancelledThenOverflowingChangesNothing()
+{
+    prepare(Kind::Scale, "4\n0;0\n100;50\n-30.5;80\n-100;-100\n");
+    TForm1 &f = *h->form;
+    f.Edit3->setText(QStringLiteral("1e308"));
+    f.Edit4->setText(QStringLiteral("1e308"));
+    const WindowState before(*h);
+    PartHold hold;
+    hold.install(f.jobSeams());
+    f.jobSeams().showAfterMs = 0;
+    bool pressed = false;
+    f.jobSeams().ticked = [&](QProgressDialog &dialog) {
+        if (pressed || !dialog.isVisible() || !hold.held)
+            return;
+        pressed = true;
+        QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
+    };
+    f.Button5->click();
+    QVERIFY(pressed);
+    QCOMPARE(h->errors, QStringList());
+    verifySame(WindowState(*h), before);
+    // Left alone, the same scaling overflows as it should.
+    f.jobSeams() = JobSeams {};
+    f.Button5->click();
+    QCOMPARE(h->errors.size(), 1);
+    QVERIFY(h->errors[0].endsWith(QStringLiteral("Floating point overflow.")));
+}
+
+// The window asked to close while a command's work runs stays open until the command ends, and
+// the command ends whole.
+void TestLongCommands::closeDuringJobIsRefused()
+{
+    prepare(Kind::Rotate, m_big);
+    TForm1 &f = *h->form;
+    PartHold hold;
+    hold.untilCancel = false;
+    hold.install(f.jobSeams());
+    f.jobSeams().showAfterMs = 0;
+    int asked = 0;
+    bool closed = false;
+    f.jobSeams().ticked = [&](QProgressDialog &dialog) {
+        if (asked > 0 || !dialog.isVisible())
+            return;
+        ++asked;
+        closed = f.close();
+    };
+    const std::size_t steps = f.history().steps();
+    f.Button8->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(!closed);
+    QVERIFY(f.isVisible());
+    QVERIFY(h->errors.isEmpty());
+    QCOMPARE(f.history().steps(), steps + 1);
 }
 
 QTEST_MAIN(TestLongCommands)
