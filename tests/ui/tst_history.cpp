@@ -120,6 +120,9 @@ private slots:
     void oldestStepsGoFirst();
     void figuresShared();
     void stepsShareTheFigures();
+    void stateThatExactlyFitsIsKept_data();
+    void stateThatExactlyFitsIsKept();
+    void listedFigureOutlivesTheHistory();
 };
 
 void TestHistory::menus()
@@ -501,6 +504,59 @@ void TestHistory::stepsShareTheFigures()
     f.RedoAction->trigger();
     QVERIFY(f.processor()->Points.SharesWith(moved));
     QCOMPARE(TRealPix::Copies(), copies);
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestHistory::stateThatExactlyFitsIsKept_data()
+{
+    QTest::addColumn<qlonglong>("spare"); // budget less what the two states cost
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("exactly") << 0ll << true;
+    QTest::newRow("a byte more") << 1ll << true;
+    QTest::newRow("a byte less") << -1ll << false;
+}
+
+// The budget is the most the states may hold: a step whose state brings the history to it
+// exactly is kept; one byte over, the oldest step goes.
+void TestHistory::stateThatExactlyFitsIsKept()
+{
+    QFETCH(qlonglong, spare);
+    QFETCH(bool, kept);
+    TWindowState opened;
+    opened.Points = TRealPix(5, TRealPoint { 1, 2 });
+    opened.Snapshot = opened.Points;
+    TWindowState moved = opened;
+    moved.Points = TRealPix(5, TRealPoint { 3, 4 });
+    TWindowState movedAgain = opened;
+    movedAgain.Points = TRealPix(5, TRealPoint { 5, 6 });
+    const std::uint64_t all = 3 * THistory::kStateBytes + 3 * kSquareBytes;
+    THistory history(std::uint64_t(qlonglong(all) + spare));
+    for (const TWindowState *s : { &opened, &moved, &movedAgain })
+        history.record(TStepKind::Figure, *s);
+    QCOMPARE(history.steps(), std::size_t(kept ? 2 : 1));
+    QVERIFY(history.current() && history.current()->Points.SharesWith(movedAgain.Points));
+    // Without the opened state, the oldest kept holds the snapshot alone.
+    QCOMPARE(history.bytes(), kept ? all : all - THistory::kStateBytes);
+}
+
+// The point list holds the figure it shows, whatever the history keeps: with no history at
+// all, its rows still read the snapshot after the figure shown has moved on.
+void TestHistory::listedFigureOutlivesTheHistory()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.history().setBudget(0);
+    h.open(square);
+    f.Button1->click();
+    h.open("2\n1;2\n3;4\n");
+    f.Button8->click();
+    QVERIFY(!f.history().current());
+    const PointListModel &list = *f.pointListModel();
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.rowText(1), QStringLiteral("3,4"));
+    h.openPath(std::nullopt);
+    QCOMPARE(list.rowText(0), f.pointListModel()->rowText(0));
+    QVERIFY(f.snapshot().SharesWith(f.processor()->Points));
     QVERIFY(h.errors.isEmpty());
 }
 
