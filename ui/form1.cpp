@@ -1,17 +1,16 @@
 #include "form1.h"
 
 #include "errors.h"
+#include "file_dialogs.h"
 #include "image_view.h"
 #include "load_messages.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
 #include "number_text.h"
-#include "open_dialog.h"
 #include "parallel_runs.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
 #include "point_list_model.h"
-#include "save_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -734,10 +733,10 @@ void TForm1::connectFileCommands()
 {
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SetUpSaveDialog(SaveDialog1, OpenDialog1->directory().path());
+    SetUpFileDialog(SaveDialog1, TFileDialog::Save, OpenDialog1->directory().path());
     ExportDialog1 = new QFileDialog(this);
     ExportDialog1->setObjectName(QStringLiteral("ExportDialog1"));
-    SetUpExportDialog(ExportDialog1, OpenDialog1->directory().path());
+    SetUpFileDialog(ExportDialog1, TFileDialog::Export, OpenDialog1->directory().path());
     AskSavePath = [this] { return showSaveDialog(); };
     AskExportPath = [this] { return showExportDialog(); };
 
