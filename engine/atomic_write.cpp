@@ -34,6 +34,11 @@ void TAtomicWrite::Write(const char *data, std::size_t size)
 
 void TAtomicWrite::Commit()
 {
+    // QSaveFile renames the temporary over the target even when the end of Qt's buffer could not
+    // be written at its close, so that end is written first.
+    errno = 0;
+    if (!m_file.flush())
+        FailOnDevice(errno);
     errno = 0;
     if (!m_file.commit())
         FailOnDevice(errno);

@@ -127,12 +127,15 @@ void TestPictureFile::failures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<TSaveReason>("reason");
     QTest::addColumn<QString>("details");
-    // BMP: uncompressed, far larger than the small disk.
+    // BMP: uncompressed, far larger than the small disk; a PNG of one colour fits in Qt's buffer,
+    // so that nothing fails before the commit.
     QTest::newRow("target is a folder")
         << TPlace::Folder << "picture.bmp" << TSaveReason::Folder << "";
     QTest::newRow("read-only mount")
         << TPlace::ReadOnlyMount << "picture.bmp" << TSaveReason::ReadOnly << "";
     QTest::newRow("full disk") << TPlace::FullDisk << "picture.bmp" << TSaveReason::DiskFull << "";
+    QTest::newRow("full disk at the commit")
+        << TPlace::FullDisk << "picture.png" << TSaveReason::DiskFull << "";
     // Nothing is written under a name whose format the writer does not know.
     QTest::newRow("unknown suffix")
         << TPlace::Writable << "picture.xyz" << TSaveReason::UnknownFormat << "xyz";
@@ -154,7 +157,9 @@ void TestPictureFile::failures()
         place, fs::path(base.path().toStdString()) / "place", name.toStdString(), "old picture");
     if (made.SkipReason)
         QSKIP(made.SkipReason);
-    const QImage picture = Picture();
+    QImage picture = Picture();
+    if (name.endsWith(QLatin1String(".png")))
+        picture.fill(Qt::white);
     const std::optional<TSaveFailure> failure
         = made.Attempt([&] { SavePicture(made.Target(), picture); });
     QVERIFY(failure);

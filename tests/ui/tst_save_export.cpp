@@ -343,6 +343,9 @@ void TestSaveExport::exportFailures_data()
                                      << "файл только для чтения";
     QTest::newRow("unknown format") << TPlace::Writable << "picture.xyz"
                                     << "формат «xyz» не поддерживается";
+    // The surface's PNG is a few KiB, all of it in Qt's buffer until the commit.
+    QTest::newRow("full disk at the commit") << TPlace::FullDisk << "picture.png"
+                                             << "диск переполнен";
 }
 
 // A failed export shows one box with the reason and leaves whatever the name held.
@@ -415,8 +418,8 @@ void TestSaveExport::saveWords()
     QCOMPARE(ErrorMessage(failure), message);
 }
 
-// A full disk is told in the program's words, whether the errno of the failing call is still
-// there or only Qt's ResourceError tells it (as after the commit's own flush).
+// A full disk is told in the program's words, not Qt's, whether the errno of the failing call is
+// still there or only Qt's ResourceError tells it.
 void TestSaveExport::fullDiskWords()
 {
     QFile full(QStringLiteral("/dev/full"));
