@@ -43,7 +43,7 @@ public:
     // What fills FullDisk's file system, beside the target.
     static constexpr const char *kFiller = "filler";
 
-    // Makes dir, which must not exist, the place, its target name holding old (a folder, for
+    // Makes dir (and the folders to it) the place, its target name holding old (a folder, for
     // Folder). SkipReason says why when the place cannot be made here.
     TFailingPlace(TPlace place, std::filesystem::path dir, std::string name, std::string old)
         : m_place(place)
