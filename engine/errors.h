@@ -5,7 +5,8 @@
 #include <string_view>
 
 // One exception type per message the program can show. what() is the message exactly as the
-// error box shows it, before the box appends its full stop.
+// error box shows it, before the box appends its full stop. A failed save is told in the
+// window's words instead (save_failure.h).
 
 class EEngineError : public std::runtime_error
 {
@@ -56,33 +57,5 @@ class EIntConvertError : public EEngineError
 public:
     explicit EIntConvertError(std::string_view text)
         : EEngineError(Quoted(text, "' is not a valid integer value"))
-    { }
-};
-
-// "prefix «fileName»: reason", the message of a write that did not happen.
-inline std::string WriteFailure(
-    std::string_view prefix, std::string_view fileName, std::string_view reason)
-{
-    std::string message(prefix);
-    message.append(" «").append(fileName).append("»: ").append(reason);
-    return message;
-}
-
-// A save that did not happen: the file that was there, if any, is as it was. reason is why, in
-// words for the user ("нет прав на запись", "диск переполнен", or the system's own text).
-class ESaveError : public EEngineError
-{
-public:
-    ESaveError(std::string_view fileName, std::string_view reason)
-        : EEngineError(WriteFailure("Не удалось сохранить файл", fileName, reason))
-    { }
-};
-
-// A picture that was not written: the file that was there, if any, is as it was.
-class EExportError : public EEngineError
-{
-public:
-    EExportError(std::string_view fileName, std::string_view reason)
-        : EEngineError(WriteFailure("Не удалось сохранить рисунок", fileName, reason))
     { }
 };

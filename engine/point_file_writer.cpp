@@ -1,18 +1,11 @@
 #include "point_file_writer.h"
 
+#include "atomic_write.h"
 #include "errors.h"
 #include "number_text.h"
 #include "parallel_runs.h"
-#include "save_failure.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -37,52 +30,6 @@ char *AppendPoint(char *out, const TRealPoint &p)
     return out;
 }
 
-class TSaver
-{
-public:
-    explicit TSaver(const std::filesystem::path &path)
-        : m_name(QFile::decodeName(QByteArray::fromStdString(path.native())))
-        , m_file(m_name)
-    { }
-
-    void Open()
-    {
-        if (const std::string obstacle = SaveObstacle(m_name); !obstacle.empty())
-            Fail(obstacle);
-        errno = 0;
-        // Unbuffered: the batches are large already, and a copy into Qt's buffer is wasted.
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            Fail(errno);
-    }
-
-    void Write(const char *data, std::size_t size)
-    {
-        errno = 0;
-        if (m_file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
-            Fail(errno);
-    }
-
-    void Commit()
-    {
-        errno = 0;
-        if (!m_file.commit())
-            Fail(errno);
-    }
-
-    // errno is read straight after the failing call, which leaves it set as the system did.
-    [[noreturn]] void Fail(int error) { Fail(SaveFailureReason(error, m_file)); }
-
-    [[noreturn]] void Fail(const std::string &reason)
-    {
-        m_file.cancelWriting();
-        throw ESaveError(QFileInfo(m_name).fileName().toStdString(), reason);
-    }
-
-private:
-    QString m_name;
-    QSaveFile m_file;
-};
-
 } // namespace
 
 void SavePointFile(const std::filesystem::path &path, const TRealPix &points)
@@ -92,11 +39,11 @@ void SavePointFile(const std::filesystem::path &path, const TRealPix &points)
             throw EInvalidOp();
     }
 
-    TSaver saver(path);
+    TAtomicWrite saver(path, TSavedFile::Figure);
     // The header must stay within what the reader takes for a count.
     if (points.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-        saver.Fail("слишком много точек");
-    saver.Open();
+        saver.Fail(TSaveReason::TooManyPoints);
+    saver.Open(TAtomicWrite::TBlocks::Large);
 
     char header[32];
     char *end = std::to_chars(header, header + sizeof header, points.size()).ptr;

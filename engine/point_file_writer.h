@@ -8,8 +8,7 @@
 // locale: the header N, then N lines "X;Y", each line ending in "\n", "." as the separator,
 // each number in its shortest exact text (FloatToExactChars).
 //
-// All or nothing: the text goes to a temporary file beside the target, is flushed to disk and
-// only then renamed over it, so a failed save leaves the old file as it was and nothing else
+// All or nothing (TAtomicWrite): a failed save leaves the old file as it was and nothing else
 // behind. Throws ESaveError with the reason, or EInvalidOp for a point that is not finite (a
 // figure never holds one), before anything replaces the target.
 void SavePointFile(const std::filesystem::path &path, const TRealPix &points);

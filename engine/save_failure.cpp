@@ -6,39 +6,54 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
-std::string SaveObstacle(const QString &name)
+ESaveError::ESaveError(TSaveFailure failure)
+    : std::runtime_error("cannot write " + failure.Path.string())
+    , Failure(std::move(failure))
+{ }
+
+std::optional<TSaveReason> SaveObstacle(const QString &name)
 {
     const QFileInfo target(name);
     if (target.isDir())
-        return "это папка";
+        return TSaveReason::Folder;
     if (target.exists() && ::access(QFile::encodeName(name).constData(), W_OK) != 0)
-        return "файл только для чтения";
-    return {};
+        return TSaveReason::ReadOnly;
+    return std::nullopt;
 }
 
-std::string SaveFailureReason(int error, const QFileDevice &file)
+TSaveFailure DeviceFailure(int error, const QFileDevice &file)
 {
     if (error == 0 && file.error() == QFileDevice::ResourceError)
         error = ENOSPC;
+    TSaveFailure failure;
     switch (error) {
     case EACCES:
     case EPERM:
-        return "нет прав на запись";
+        failure.Reason = TSaveReason::NoPermission;
+        break;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return "диск переполнен";
+        failure.Reason = TSaveReason::DiskFull;
+        break;
     case EISDIR:
-        return "это папка";
+        failure.Reason = TSaveReason::Folder;
+        break;
     case EROFS:
-        return "файл только для чтения";
+        failure.Reason = TSaveReason::ReadOnly;
+        break;
     case 0:
-        return file.errorString().toStdString();
+        failure.Reason = TSaveReason::Described;
+        failure.Details = file.errorString().toStdString();
+        break;
     default:
-        return std::strerror(error);
+        failure.Reason = TSaveReason::System;
+        failure.Error = error;
+        break;
     }
+    return failure;
 }

@@ -1,5 +1,7 @@
 #include "error_guard.h"
 
+#include "messages.h"
+
 #include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QCursor>
@@ -45,7 +47,7 @@ void ErrorGuard::letGo(QAbstractSlider *holder) noexcept
 void ErrorGuard::report(const std::exception &e) noexcept
 {
     try {
-        m_reporter(applicationTitle(), QString::fromUtf8(e.what()) + QLatin1Char('.'));
+        m_reporter(applicationTitle(), ErrorMessage(e));
     } catch (...) {
         // Nothing sensible is left to tell the user; never let it reach Qt's event loop.
     }

@@ -10,7 +10,7 @@ class QAbstractSlider;
 class QWidget;
 
 // The one place where a failed command ends: an exception that leaves a handler is caught here,
-// before it could cross Qt's event loop, and its message is shown with a full stop appended.
+// before it could cross Qt's event loop, and shown in the window's words (ErrorMessage).
 // The program then goes on in whatever state the handler reached.
 class ErrorGuard
 {

@@ -2,10 +2,9 @@
 
 #include "form1_commands.h"
 #include "image_view.h"
-#include "open_dialog.h"
+#include "file_dialogs.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
-#include "save_dialogs.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,10 +25,10 @@ void TForm1::connectFileCommands()
 {
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SetUpSaveDialog(SaveDialog1, OpenDialog1->directory().path());
+    SetUpFileDialog(SaveDialog1, TFileDialog::Save, OpenDialog1->directory().path());
     ExportDialog1 = new QFileDialog(this);
     ExportDialog1->setObjectName(QStringLiteral("ExportDialog1"));
-    SetUpExportDialog(ExportDialog1, OpenDialog1->directory().path());
+    SetUpFileDialog(ExportDialog1, TFileDialog::Export, OpenDialog1->directory().path());
     AskSavePath = [this] { return showSaveDialog(); };
     AskExportPath = [this] { return showExportDialog(); };
 

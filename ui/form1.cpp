@@ -3,7 +3,7 @@
 #include "image_view.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
-#include "open_dialog.h"
+#include "file_dialogs.h"
 #include "screen_rounding.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "form1.h"
 
 #include "bevel_panel.h"
+#include "file_dialogs.h"
 #include "image_view.h"
-#include "open_dialog.h"
 #include "origin_bar.h"
 #include "point_list_model.h"
 #include "point_list_view.h"
@@ -279,7 +279,8 @@ void TForm1::createControls()
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    SetUpOpenDialog(OpenDialog1, QCoreApplication::applicationDirPath());
+    SetUpFileDialog(
+        OpenDialog1, TFileDialog::Open, StartFolder(QCoreApplication::applicationDirPath()));
 
     const QList<QWidget *> focusOrder { Button1, Edit1, Edit2, Button5, Edit3, Edit4, Button8,
         Edit9, ComboBox2, CK, Button2, ScrollBar1, ScrollBar2, Button3, ComboBox1 };

@@ -1,9 +1,8 @@
 #include "form1.h"
 
 #include "form1_commands.h"
-#include "load_messages.h"
-#include "open_dialog.h"
-#include "save_dialogs.h"
+#include "messages.h"
+#include "file_dialogs.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "../failing_place.h"
 #include "picture_file.h"
 
 #include <QImage>
@@ -8,12 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
-
-#include <sys/mount.h>
 
 namespace {
 
@@ -56,12 +53,6 @@ QString FirstDifference(const QImage &a, const QImage &b)
     return {};
 }
 
-std::string ReadAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::set<std::string> Entries(const fs::path &dir)
 {
     std::set<std::string> names;
@@ -70,17 +61,10 @@ std::set<std::string> Entries(const fs::path &dir)
     return names;
 }
 
-std::string ExportMessage(const fs::path &path, const QImage &picture)
-{
-    try {
-        SavePicture(path, picture);
-    } catch (const EExportError &e) {
-        return e.what();
-    }
-    return {};
-}
-
 } // namespace
+
+Q_DECLARE_METATYPE(TPlace)
+Q_DECLARE_METATYPE(TSaveReason)
 
 class TestPictureFile : public QObject
 {
@@ -89,8 +73,6 @@ private slots:
     void formats_data();
     void formats();
     void lossy();
-    void refused_data();
-    void refused();
     void failures_data();
     void failures();
 };
@@ -139,85 +121,53 @@ void TestPictureFile::lossy()
     }
 }
 
-void TestPictureFile::refused_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("unknown suffix")
-        << "picture.xyz"
-        << "Не удалось сохранить рисунок «picture.xyz»: формат «xyz» не поддерживается";
-    QTest::newRow("a format Qt only reads")
-        << "picture.gif"
-        << "Не удалось сохранить рисунок «picture.gif»: формат «gif» не поддерживается";
-    QTest::newRow("no suffix") << "picture"
-                               << "Не удалось сохранить рисунок «picture»: не указан формат";
-}
-
-// Nothing is written under a name whose format the writer does not know.
-void TestPictureFile::refused()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const fs::path path = fs::path(dir.filePath(name).toStdString());
-    QCOMPARE(QString::fromStdString(ExportMessage(path, Picture())), message);
-    QVERIFY(Entries(path.parent_path()).empty());
-}
-
-enum class TPlace { Folder, ReadOnlyMount, FullDisk };
-Q_DECLARE_METATYPE(TPlace)
-
 void TestPictureFile::failures_data()
 {
     QTest::addColumn<TPlace>("place");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("target is a folder") << TPlace::Folder << "это папка";
-    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << "файл только для чтения";
-    QTest::newRow("full disk") << TPlace::FullDisk << "диск переполнен";
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<TSaveReason>("reason");
+    QTest::addColumn<QString>("details");
+    // BMP: uncompressed, far larger than the small disk; a PNG of one colour fits in Qt's buffer,
+    // so that nothing fails before the commit.
+    QTest::newRow("target is a folder")
+        << TPlace::Folder << "picture.bmp" << TSaveReason::Folder << "";
+    QTest::newRow("read-only mount")
+        << TPlace::ReadOnlyMount << "picture.bmp" << TSaveReason::ReadOnly << "";
+    QTest::newRow("full disk") << TPlace::FullDisk << "picture.bmp" << TSaveReason::DiskFull << "";
+    QTest::newRow("full disk at the commit")
+        << TPlace::FullDisk << "picture.png" << TSaveReason::DiskFull << "";
+    // Nothing is written under a name whose format the writer does not know.
+    QTest::newRow("unknown suffix")
+        << TPlace::Writable << "picture.xyz" << TSaveReason::UnknownFormat << "xyz";
+    QTest::newRow("a format Qt only reads")
+        << TPlace::Writable << "picture.gif" << TSaveReason::UnknownFormat << "gif";
+    QTest::newRow("no suffix") << TPlace::Writable << "picture" << TSaveReason::NoFormat << "";
 }
 
-// A failed export leaves the old file's bytes, and nothing beside them.
+// A failed export names the file and the reason, and leaves the old file's bytes and nothing
+// beside them.
 void TestPictureFile::failures()
 {
     QFETCH(TPlace, place);
-    QFETCH(QString, reason);
+    QFETCH(QString, name);
+    QFETCH(TSaveReason, reason);
+    QFETCH(QString, details);
     QTemporaryDir base;
-    const fs::path dir = fs::path(base.path().toStdString()) / "place";
-    fs::create_directory(dir);
-    // BMP: uncompressed, far larger than the small disk below.
-    const fs::path target = dir / "picture.bmp";
-    const std::string old = "old picture";
-
-    struct TUnmount
-    {
-        fs::path dir;
-        ~TUnmount()
-        {
-            if (!dir.empty())
-                umount2(dir.c_str(), MNT_DETACH);
-        }
-    } unmount;
-    if (place != TPlace::Folder) {
-        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("cannot mount a tmpfs here");
-        unmount.dir = dir;
-    }
-    if (place == TPlace::Folder) {
-        fs::create_directory(target);
-    } else {
-        std::ofstream(target, std::ios::binary) << old;
-    }
-    if (place == TPlace::ReadOnlyMount
-        && mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0)
-        QSKIP("cannot remount the tmpfs read-only");
-
-    QCOMPARE(QString::fromStdString(ExportMessage(target, Picture())),
-        QStringLiteral("Не удалось сохранить рисунок «picture.bmp»: ") + reason);
-    if (place == TPlace::Folder)
-        QVERIFY(fs::is_directory(target));
-    else
-        QCOMPARE(ReadAll(target), old);
-    QCOMPARE(Entries(dir), std::set<std::string> { "picture.bmp" });
+    const TFailingPlace made(
+        place, fs::path(base.path().toStdString()) / "place", name.toStdString(), "old picture");
+    if (made.SkipReason)
+        QSKIP(made.SkipReason);
+    QImage picture = Picture();
+    if (name.endsWith(QLatin1String(".png")))
+        picture.fill(Qt::white);
+    const std::optional<TSaveFailure> failure
+        = made.Attempt([&] { SavePicture(made.Target(), picture); });
+    QVERIFY(failure);
+    QCOMPARE(failure->Reason, reason);
+    QCOMPARE(failure->File, TSavedFile::Picture);
+    QCOMPARE(failure->Path, made.Target());
+    QCOMPARE(QString::fromStdString(failure->Details), details);
+    QCOMPARE(made.Change(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPictureFile)

@@ -1,3 +1,4 @@
+#include "../failing_place.h"
 #include "../test_support.h"
 #include "errors.h"
 #include "graph_processor.h"
@@ -14,21 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
-#include <set>
-#include <stdexcept>
 #include <string>
-
-#include <pwd.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(TRealPix)
 
@@ -74,19 +64,6 @@ std::string ReadAll(const fs::path &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteAll(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> Entries(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 // A figure whose text is far larger than the small places the failures are made in.
 TRealPix LargeFigure()
 {
@@ -94,37 +71,6 @@ TRealPix LargeFigure()
     for (std::size_t i = 0; i < points.size(); ++i)
         points[i] = { 0.1 * double(i) - 1000.0 / 3, -1.0 / double(i + 1) };
     return points;
-}
-
-// Runs save in a child process, so that a resource limit or another user stays there; the
-// child's what() comes back through a pipe, "" when the save succeeded, "crash" when it died.
-std::string InChild(const std::function<void()> &prepare, const std::function<void()> &save)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        std::string message;
-        try {
-            prepare();
-            save();
-        } catch (const std::exception &e) {
-            message = e.what();
-        }
-        const ssize_t written = write(pipeFds[1], message.data(), message.size());
-        _exit(written == ssize_t(message.size()) ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
-        message.append(buf, std::size_t(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "crash";
 }
 
 int SignificantDigits(const std::string &text)
@@ -138,11 +84,10 @@ int SignificantDigits(const std::string &text)
     return count;
 }
 
-enum class TPlace { Folder, ReadOnlyMount, FullDisk, FileSizeLimit, NoPermission, ReadOnlyFile };
-
 } // namespace
 
 Q_DECLARE_METATYPE(TPlace)
+Q_DECLARE_METATYPE(TSaveReason)
 
 class TestPointFileWriter : public QObject
 {
@@ -157,6 +102,7 @@ private slots:
     void exactBytes();
     void failures_data();
     void failures();
+    void notFinite_data();
     void notFinite();
 };
 
@@ -276,128 +222,59 @@ void TestPointFileWriter::exactBytes()
 void TestPointFileWriter::failures_data()
 {
     QTest::addColumn<TPlace>("place");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("target is a folder") << TPlace::Folder << "это папка";
-    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << "файл только для чтения";
-    QTest::newRow("full disk") << TPlace::FullDisk << "диск переполнен";
-    QTest::newRow("file size limit") << TPlace::FileSizeLimit << "диск переполнен";
-    QTest::newRow("folder not writable") << TPlace::NoPermission << "нет прав на запись";
-    QTest::newRow("read-only file") << TPlace::ReadOnlyFile << "файл только для чтения";
+    QTest::addColumn<TSaveReason>("reason");
+    QTest::newRow("target is a folder") << TPlace::Folder << TSaveReason::Folder;
+    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << TSaveReason::ReadOnly;
+    QTest::newRow("full disk") << TPlace::FullDisk << TSaveReason::DiskFull;
+    QTest::newRow("file size limit") << TPlace::FileSizeLimit << TSaveReason::DiskFull;
+    QTest::newRow("folder not writable") << TPlace::NoPermission << TSaveReason::NoPermission;
+    QTest::newRow("read-only file") << TPlace::ReadOnlyFile << TSaveReason::ReadOnly;
 }
 
+// A failed save names the file and the reason, and leaves the old file's bytes and nothing beside
+// them.
 void TestPointFileWriter::failures()
 {
     QFETCH(TPlace, place);
-    QFETCH(QString, reason);
+    QFETCH(TSaveReason, reason);
     QTemporaryDir base;
     QVERIFY(base.isValid());
-    const fs::path dir = fs::path(base.path().toStdString()) / "place";
-    fs::create_directory(dir);
-    const fs::path target = dir / "figure.txt";
-    const std::string old = "2\n1;2\n3;4\n";
+    const TFailingPlace made(
+        place, fs::path(base.path().toStdString()) / "place", "figure.txt", "2\n1;2\n3;4\n");
+    if (made.SkipReason)
+        QSKIP(made.SkipReason);
     const TRealPix figure = LargeFigure();
-
-    struct TUnmount
-    {
-        fs::path dir;
-        ~TUnmount()
-        {
-            if (!dir.empty())
-                umount2(dir.c_str(), MNT_DETACH);
-        }
-    } unmount;
-    auto mountTmpfs = [&](const char *options) {
-        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options) != 0)
-            return false;
-        unmount.dir = dir;
-        return true;
-    };
-    const passwd *nobody = getpwnam("nobody");
-    auto asNobody = [&] {
-        if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
-            throw std::runtime_error("cannot become nobody");
-    };
-    auto save = [&] { SavePointFile(target, figure); };
-
-    std::string message;
-    switch (place) {
-    case TPlace::Folder:
-        fs::create_directory(target);
-        break;
-    case TPlace::ReadOnlyMount:
-        if (!mountTmpfs("size=1m"))
-            QSKIP("cannot mount a tmpfs here");
-        WriteAll(target, old);
-        if (mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0)
-            QSKIP("cannot remount the tmpfs read-only");
-        break;
-    case TPlace::FullDisk:
-        if (!mountTmpfs("size=64k"))
-            QSKIP("cannot mount a tmpfs here");
-        break;
-    case TPlace::FileSizeLimit:
-        break;
-    case TPlace::NoPermission:
-    case TPlace::ReadOnlyFile:
-        if (geteuid() == 0 && !nobody)
-            QSKIP("no user without root's rights to save as");
-        fs::permissions(base.path().toStdString(), fs::perms(0755));
-        break;
-    }
-    if (place != TPlace::Folder)
-        WriteAll(target, old);
-
-    if (place == TPlace::FileSizeLimit) {
-        message = InChild(
-            [] {
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit { 64 * 1024, 64 * 1024 };
-                setrlimit(RLIMIT_FSIZE, &limit);
-            },
-            save);
-    } else if (place == TPlace::NoPermission) {
-        // The file itself may be written; only a temporary beside it cannot be made.
-        fs::permissions(dir, fs::perms(0755));
-        if (geteuid() == 0)
-            QVERIFY(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
-        else
-            fs::permissions(dir, fs::perms(0555));
-        message = InChild(asNobody, save);
-    } else if (place == TPlace::ReadOnlyFile) {
-        if (geteuid() == 0) {
-            QVERIFY(chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
-            QVERIFY(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid) == 0);
-        }
-        fs::permissions(target, fs::perms(0444));
-        message = InChild(asNobody, save);
-    } else {
-        try {
-            save();
-        } catch (const ESaveError &e) {
-            message = e.what();
-        }
-    }
-
-    QCOMPARE(QString::fromStdString(message),
-        QString("Не удалось сохранить файл «figure.txt»: ") + reason);
-    if (place == TPlace::Folder) {
-        QVERIFY(fs::is_directory(target));
-    } else {
-        QCOMPARE(QByteArray::fromStdString(ReadAll(target)), QByteArray::fromStdString(old));
-    }
-    QCOMPARE(Entries(dir), std::set<std::string> { "figure.txt" });
+    const std::optional<TSaveFailure> failure
+        = made.Attempt([&] { SavePointFile(made.Target(), figure); });
+    QVERIFY(failure);
+    QCOMPARE(failure->Reason, reason);
+    QCOMPARE(failure->File, TSavedFile::Figure);
+    QCOMPARE(failure->Path, made.Target());
+    QCOMPARE(made.Change(), QString());
 }
 
+void TestPointFileWriter::notFinite_data()
+{
+    QTest::addColumn<TRealPoint>("point");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("X infinite") << TRealPoint { inf, 0 };
+    QTest::newRow("X not a number") << TRealPoint { nan, 0 };
+    QTest::newRow("Y infinite") << TRealPoint { 0, -inf };
+    QTest::newRow("Y not a number") << TRealPoint { 0, nan };
+}
+
+// A point that is not finite is refused, whichever coordinate, before the old file is touched.
 void TestPointFileWriter::notFinite()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const fs::path path = fs::path(dir.path().toStdString()) / "figure.txt";
-    WriteAll(path, "1\n1;1\n");
-    QVERIFY_THROWS_EXCEPTION(EInvalidOp,
-        SavePointFile(path, { { 1, 2 }, { std::numeric_limits<double>::infinity(), 0 } }));
-    QCOMPARE(QByteArray::fromStdString(ReadAll(path)), QByteArray("1\n1;1\n"));
-    QCOMPARE(Entries(path.parent_path()), std::set<std::string> { "figure.txt" });
+    QFETCH(TRealPoint, point);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const TFailingPlace made(
+        TPlace::Writable, fs::path(base.path().toStdString()) / "place", "figure.txt", "1\n1;1\n");
+    QVERIFY_THROWS_EXCEPTION(
+        EInvalidOp, SavePointFile(made.Target(), { { 1, 2 }, point, { 3, 4 } }));
+    QCOMPARE(made.Change(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPointFileWriter)

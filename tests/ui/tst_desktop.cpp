@@ -3,7 +3,7 @@
 // cursor.
 #include "form_harness.h"
 
-#include "open_dialog.h"
+#include "file_dialogs.h"
 #include "qt_translation.h"
 
 #include <QComboBox>

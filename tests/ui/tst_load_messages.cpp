@@ -1,9 +1,9 @@
 // The warning after a load that did not read the whole figure: one box, after the rebuild, in
-// the words of load_messages.cpp's table, for each way a load can stop short.
+// the words of messages.cpp's table, for each way a load can stop short.
 #include "../denied_read.h"
 #include "../file_hooks.h"
 #include "form_harness.h"
-#include "load_messages.h"
+#include "messages.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,10 @@
 // «Сохранить как…» and «Экспорт рисунка…»: the figure saved and opened again bit for bit, the
 // picture written pixel for pixel, their dialogs, and failures that leave the old file and show
 // one box.
+#include "../failing_place.h"
+#include "file_dialogs.h"
 #include "form_harness.h"
-
+#include "messages.h"
 #include "qt_translation.h"
 
 #include <QCheckBox>
@@ -15,11 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <sys/mount.h>
 
 namespace {
 
@@ -27,12 +26,6 @@ namespace fs = std::filesystem;
 
 // Coordinates whose shortest texts are long, so that a rounded save shows.
 const std::string figure = "5\n0;0\n100.1;1e-3\n33.333333333333336;-70.25\n-0.1;12\n0;0\n";
-
-std::string ReadAll(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first pixel where the file's picture differs from the surface, or "" when none does.
 QString DifferenceFromFile(const QString &path, const QImage &surface)
@@ -63,28 +56,11 @@ QString Box(const QString &message)
     return ErrorGuard::applicationTitle() + QLatin1Char('|') + message;
 }
 
-// Mounts a small tmpfs on a folder for one test and takes it away after.
-struct TmpfsScope
-{
-    fs::path dir;
-    bool ok = false;
-    explicit TmpfsScope(const QString &folder)
-        : dir(folder.toStdString())
-    {
-        ok = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    bool makeReadOnly()
-    {
-        return mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
-    }
-    ~TmpfsScope()
-    {
-        if (ok)
-            umount2(dir.c_str(), MNT_DETACH);
-    }
-};
-
 } // namespace
+
+Q_DECLARE_METATYPE(TPlace)
+Q_DECLARE_METATYPE(TSavedFile)
+Q_DECLARE_METATYPE(TSaveReason)
 
 class TestSaveExport : public QObject
 {
@@ -101,6 +77,13 @@ private slots:
     void exportMatchesSurface();
     void exportFailures_data();
     void exportFailures();
+    void saveWords_data();
+    void saveWords();
+    void fullDiskWords();
+    void picturePath_data();
+    void picturePath();
+    void proposedExportName_data();
+    void proposedExportName();
 };
 
 void TestSaveExport::initTestCase()
@@ -159,13 +142,13 @@ void TestSaveExport::saveFailure()
     const TRealPix points = f.processor()->Points;
     const TRealPix snapshot = f.snapshot();
     const QImage picture = h.surface().copy();
-    const QString folder = h.dir.filePath(QStringLiteral("busy.txt"));
-    QVERIFY(QDir().mkdir(folder));
-    f.AskSavePath = [&] { return std::optional<QString>(folder); };
+    const TFailingPlace made(TPlace::Folder,
+        fs::path(h.dir.filePath(QStringLiteral("place")).toStdString()), "busy.txt", "");
+    f.AskSavePath = [&] { return std::optional<QString>(QString::fromStdString(made.Target())); };
     f.N4->trigger();
     QCOMPARE(h.errors,
         QStringList { Box(QStringLiteral("Не удалось сохранить файл «busy.txt»: это папка.")) });
-    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(made.Change(), QString());
     QVERIFY(SameBits(f.processor()->Points, points));
     QVERIFY(SameBits(f.snapshot(), snapshot));
     QVERIFY(h.surface() == picture);
@@ -349,56 +332,156 @@ void TestSaveExport::exportMatchesSurface()
     QVERIFY(CountInk(back, ink) > CountInk(first, ink));
 }
 
-enum class Place { Folder, ReadOnlyMount, UnknownFormat };
-Q_DECLARE_METATYPE(Place)
-
 void TestSaveExport::exportFailures_data()
 {
-    QTest::addColumn<Place>("place");
+    QTest::addColumn<TPlace>("place");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("target is a folder") << Place::Folder << "picture.png"
+    QTest::newRow("target is a folder") << TPlace::Folder << "picture.png"
                                         << "это папка";
-    QTest::newRow("read-only mount") << Place::ReadOnlyMount << "picture.png"
+    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << "picture.png"
                                      << "файл только для чтения";
-    QTest::newRow("unknown format") << Place::UnknownFormat << "picture.xyz"
+    QTest::newRow("unknown format") << TPlace::Writable << "picture.xyz"
                                     << "формат «xyz» не поддерживается";
+    // The surface's PNG is a few KiB, all of it in Qt's buffer until the commit.
+    QTest::newRow("full disk at the commit") << TPlace::FullDisk << "picture.png"
+                                             << "диск переполнен";
 }
 
 // A failed export shows one box with the reason and leaves whatever the name held.
 void TestSaveExport::exportFailures()
 {
-    QFETCH(Place, place);
+    QFETCH(TPlace, place);
     QFETCH(QString, name);
     QFETCH(QString, reason);
     FormHarness h;
     TForm1 &f = *h.form;
     h.open(figure);
-    const QString folder = h.dir.filePath(QStringLiteral("place"));
-    QVERIFY(QDir().mkdir(folder));
-    const QString target = folder + QLatin1Char('/') + name;
-    const std::string old = "old picture";
+    const TFailingPlace made(place, fs::path(h.dir.filePath(QStringLiteral("place")).toStdString()),
+        name.toStdString(), "old picture");
+    if (made.SkipReason)
+        QSKIP(made.SkipReason);
 
-    TmpfsScope tmpfs(place == Place::ReadOnlyMount ? folder : QString());
-    if (place == Place::ReadOnlyMount && !tmpfs.ok)
-        QSKIP("cannot mount a tmpfs here");
-    if (place == Place::Folder)
-        QVERIFY(QDir().mkdir(target));
-    else
-        std::ofstream(target.toStdString(), std::ios::binary) << old;
-    if (place == Place::ReadOnlyMount && !tmpfs.makeReadOnly())
-        QSKIP("cannot remount the tmpfs read-only");
-
-    f.AskExportPath = [&] { return std::optional<QString>(target); };
+    f.AskExportPath = [&] { return std::optional<QString>(QString::fromStdString(made.Target())); };
     f.N5->trigger();
     QCOMPARE(h.errors,
         QStringList {
             Box(QStringLiteral("Не удалось сохранить рисунок «%1»: %2.").arg(name, reason)) });
-    if (place == Place::Folder)
-        QVERIFY(QFileInfo(target).isDir());
-    else
-        QCOMPARE(ReadAll(target), old);
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { name });
+    QCOMPARE(made.Change(), QString());
+}
+
+void TestSaveExport::saveWords_data()
+{
+    QTest::addColumn<TSavedFile>("file");
+    QTest::addColumn<TSaveReason>("reason");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("message");
+    const auto figure = TSavedFile::Figure;
+    const auto picture = TSavedFile::Picture;
+    QTest::newRow("folder") << figure << TSaveReason::Folder << 0 << ""
+                            << "Не удалось сохранить файл «figure.txt»: это папка.";
+    QTest::newRow("read-only") << figure << TSaveReason::ReadOnly << 0 << ""
+                               << "Не удалось сохранить файл «figure.txt»: файл только для чтения.";
+    QTest::newRow("no permission") << figure << TSaveReason::NoPermission << 0 << ""
+                                   << "Не удалось сохранить файл «figure.txt»: нет прав на запись.";
+    QTest::newRow("disk full") << figure << TSaveReason::DiskFull << 0 << ""
+                               << "Не удалось сохранить файл «figure.txt»: диск переполнен.";
+    QTest::newRow("too many points")
+        << figure << TSaveReason::TooManyPoints << 0 << ""
+        << "Не удалось сохранить файл «figure.txt»: слишком много точек.";
+    QTest::newRow("system") << figure << TSaveReason::System << EIO << ""
+                            << "Не удалось сохранить файл «figure.txt»: Input/output error.";
+    QTest::newRow("Qt's text") << figure << TSaveReason::Described << 0 << "{name} as Qt said"
+                               << "Не удалось сохранить файл «figure.txt»: {name} as Qt said.";
+    QTest::newRow("picture, disk full")
+        << picture << TSaveReason::DiskFull << 0 << ""
+        << "Не удалось сохранить рисунок «figure.txt»: диск переполнен.";
+    QTest::newRow("no format") << picture << TSaveReason::NoFormat << 0 << ""
+                               << "Не удалось сохранить рисунок «figure.txt»: не указан формат.";
+    QTest::newRow("unknown format")
+        << picture << TSaveReason::UnknownFormat << 0 << "Xyz"
+        << "Не удалось сохранить рисунок «figure.txt»: формат «Xyz» не поддерживается.";
+}
+
+// What the box says for each reason a write fails, the file named without its folder.
+void TestSaveExport::saveWords()
+{
+    QFETCH(TSavedFile, file);
+    QFETCH(TSaveReason, reason);
+    QFETCH(int, error);
+    QFETCH(QString, details);
+    QFETCH(QString, message);
+    const LocaleScope scope("C");
+    const ESaveError failure(
+        { file, reason, "/no/such/folder/figure.txt", error, details.toStdString() });
+    QCOMPARE(ErrorMessage(failure), message);
+}
+
+// A full disk is told in the program's words, not Qt's, whether the errno of the failing call is
+// still there or only Qt's ResourceError tells it.
+void TestSaveExport::fullDiskWords()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("no /dev/full here");
+    full.write("x", 1);
+    errno = 0;
+    QVERIFY(!full.flush());
+    const int error = errno;
+    QCOMPARE(full.error(), QFileDevice::ResourceError);
+    for (const int e : { error, 0 }) {
+        TSaveFailure failure = DeviceFailure(e, full);
+        failure.Path = "/dev/full";
+        QCOMPARE(SaveMessage(failure),
+            QStringLiteral("Не удалось сохранить файл «full»: диск переполнен."));
+    }
+}
+
+void TestSaveExport::picturePath_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("bare name") << "/a/picture"
+                               << "/a/picture.png";
+    QTest::newRow("name ending in a dot") << "/a/picture."
+                                          << "/a/picture.png";
+    QTest::newRow("suffix kept") << "/a/picture.bmp"
+                                 << "/a/picture.bmp";
+    QTest::newRow("dot in the folder only") << "/a.d/picture"
+                                            << "/a.d/picture.png";
+}
+
+void TestSaveExport::picturePath()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QCOMPARE(PicturePath(typed), path);
+}
+
+void TestSaveExport::proposedExportName_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("point file") << "figure1.txt"
+                                << "figure1.png";
+    QTest::newRow("dots in the name") << "star.v2.txt"
+                                      << "star.v2.png";
+    QTest::newRow("no suffix") << "star"
+                               << "star.png";
+}
+
+// The picture is proposed beside the file opened, under its whole name but the last suffix.
+void TestSaveExport::proposedExportName()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, proposed);
+    QTemporaryDir dir;
+    QFileDialog dialog;
+    SetUpFileDialog(&dialog, TFileDialog::Export, QDir::currentPath());
+    ProposeExportPath(&dialog, dir.filePath(opened));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), proposed);
+    QCOMPARE(dialog.directory().absolutePath(), QDir(dir.path()).absolutePath());
 }
 
 QTEST_MAIN(TestSaveExport)

@@ -1,22 +1,37 @@
-#include "load_messages.h"
+#include "messages.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
 // One row a kind. {key} stands for a value; {key|one|few|many} for the Russian form of a word
 // that agrees with the number key.
+template <typename K>
 struct TMessageRow
 {
-    TLoadKind Kind;
+    K Kind;
     const char *Text;
 };
 
-constexpr TMessageRow kMessages[] = {
+template <typename K, std::size_t N>
+const char *TextOf(const TMessageRow<K> (&rows)[N], K kind)
+{
+    for (const TMessageRow<K> &row : rows)
+        if (row.Kind == kind)
+            return row.Text;
+    return nullptr;
+}
+
+constexpr TMessageRow<TLoadKind> kMessages[] = {
     { TLoadKind::Missing, "Не удалось открыть файл «{name}»: файл не найден." },
     { TLoadKind::Denied, "Не удалось открыть файл «{name}»: нет прав на чтение." },
     { TLoadKind::NotRegular,
@@ -46,6 +61,24 @@ constexpr TMessageRow kMessages[] = {
         "В файле «{name}» {m} {m|строка|строки|строк} точек, а в заголовке указано {n}: "
         "{zeros|последняя|последние|последние} {zeros} {zeros|точка равна|точки равны|точек "
         "равны} (0, 0)." },
+};
+
+// A write that did not happen: the first words by what was written, then the reason.
+constexpr TMessageRow<TSavedFile> kSaveMessages[] = {
+    { TSavedFile::Figure, "Не удалось сохранить файл «{name}»: {reason}." },
+    { TSavedFile::Picture, "Не удалось сохранить рисунок «{name}»: {reason}." },
+};
+
+constexpr TMessageRow<TSaveReason> kSaveReasons[] = {
+    { TSaveReason::Folder, "это папка" },
+    { TSaveReason::ReadOnly, "файл только для чтения" },
+    { TSaveReason::NoPermission, "нет прав на запись" },
+    { TSaveReason::DiskFull, "диск переполнен" },
+    { TSaveReason::TooManyPoints, "слишком много точек" },
+    { TSaveReason::NoFormat, "не указан формат" },
+    { TSaveReason::UnknownFormat, "формат «{details}» не поддерживается" },
+    { TSaveReason::System, "{system}" },
+    { TSaveReason::Described, "{details}" },
 };
 
 // {rest} of a load that stopped at a point line.
@@ -106,11 +139,8 @@ QString QuotedText(const TLoadOutcome &outcome)
 
 QString LoadMessage(const TLoadOutcome &outcome, const QString &fileName)
 {
-    const TMessageRow *row = nullptr;
-    for (const TMessageRow &r : kMessages)
-        if (r.Kind == outcome.Kind)
-            row = &r;
-    if (!row)
+    const char *text = TextOf(kMessages, outcome.Kind);
+    if (!text)
         return {};
     const QHash<QString, qint64> numbers {
         { QStringLiteral("n"), outcome.Count },
@@ -130,5 +160,25 @@ QString LoadMessage(const TLoadOutcome &outcome, const QString &fileName)
     for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
         values.insert(it.key(), QString::number(it.value()));
     values.insert(QStringLiteral("rest"), Fill(QString::fromUtf8(kRestZero), values, numbers));
-    return Fill(QString::fromUtf8(row->Text), values, numbers);
+    return Fill(QString::fromUtf8(text), values, numbers);
+}
+
+QString SaveMessage(const TSaveFailure &failure)
+{
+    const QString path = QFile::decodeName(QByteArray::fromStdString(failure.Path.native()));
+    QHash<QString, QString> values {
+        { QStringLiteral("name"), QFileInfo(path).fileName() },
+        { QStringLiteral("details"), QString::fromStdString(failure.Details) },
+        { QStringLiteral("system"), QString::fromLocal8Bit(std::strerror(failure.Error)) },
+    };
+    values.insert(QStringLiteral("reason"),
+        Fill(QString::fromUtf8(TextOf(kSaveReasons, failure.Reason)), values, {}));
+    return Fill(QString::fromUtf8(TextOf(kSaveMessages, failure.File)), values, {});
+}
+
+QString ErrorMessage(const std::exception &error)
+{
+    if (const auto *save = dynamic_cast<const ESaveError *>(&error))
+        return SaveMessage(save->Failure);
+    return QString::fromUtf8(error.what()) + QLatin1Char('.');
 }

@@ -1,0 +1,66 @@
+#include "atomic_write.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
+
+TAtomicWrite::TAtomicWrite(const std::filesystem::path &path, TSavedFile file)
+    : m_path(path)
+    , m_kind(file)
+    , m_name(QFile::decodeName(QByteArray::fromStdString(path.native())))
+    , m_file(m_name)
+{ }
+
+void TAtomicWrite::Open(TBlocks blocks)
+{
+    if (const std::optional<TSaveReason> obstacle = SaveObstacle(m_name))
+        Fail(*obstacle);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (blocks == TBlocks::Large)
+        mode |= QIODevice::Unbuffered;
+    errno = 0;
+    if (!m_file.open(mode))
+        FailOnDevice(errno);
+}
+
+void TAtomicWrite::Write(const char *data, std::size_t size)
+{
+    errno = 0;
+    if (m_file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
+        FailOnDevice(errno);
+}
+
+void TAtomicWrite::Commit()
+{
+    // QSaveFile renames the temporary over the target even when the end of Qt's buffer could not
+    // be written at its close, so that end is written first.
+    errno = 0;
+    if (!m_file.flush())
+        FailOnDevice(errno);
+    errno = 0;
+    if (!m_file.commit())
+        FailOnDevice(errno);
+}
+
+void TAtomicWrite::FailOnDevice(int error)
+{
+    Fail(DeviceFailure(error, m_file));
+}
+
+void TAtomicWrite::Fail(TSaveReason reason, std::string details)
+{
+    TSaveFailure failure;
+    failure.Reason = reason;
+    failure.Details = std::move(details);
+    Fail(std::move(failure));
+}
+
+void TAtomicWrite::Fail(TSaveFailure failure)
+{
+    m_file.cancelWriting();
+    failure.File = m_kind;
+    failure.Path = m_path;
+    throw ESaveError(std::move(failure));
+}

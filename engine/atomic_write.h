@@ -1,0 +1,46 @@
+#pragma once
+
+#include "save_failure.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+// A file written all or nothing, for the save and the export alike: the bytes go to a temporary
+// file beside the target, are flushed to disk and only then renamed over it, so a failed write
+// leaves the old file as it was and nothing else behind. Every failure throws ESaveError for the
+// target, the temporary gone.
+class TAtomicWrite
+{
+public:
+    // Large: the caller writes in large blocks, which Qt's buffer would only copy.
+    enum class TBlocks { Small, Large };
+
+    TAtomicWrite(const std::filesystem::path &path, TSavedFile file);
+
+    // Refuses a folder or a file that may not be written before the temporary is made.
+    void Open(TBlocks blocks);
+    void Write(const char *data, std::size_t size);
+    // For a writer of its own (an image writer); after one fails, FailOnDevice with the errno read
+    // straight after it.
+    QIODevice &Device() { return m_file; }
+    bool DeviceFailed() const { return m_file.error() != QFileDevice::NoError; }
+    void Commit();
+
+    [[noreturn]] void FailOnDevice(int error);
+    [[noreturn]] void Fail(TSaveReason reason, std::string details = {});
+
+    // The target's name as Qt takes it.
+    const QString &Name() const { return m_name; }
+
+private:
+    [[noreturn]] void Fail(TSaveFailure failure);
+
+    std::filesystem::path m_path;
+    TSavedFile m_kind;
+    QString m_name;
+    QSaveFile m_file;
+};

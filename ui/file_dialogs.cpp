@@ -1,0 +1,135 @@
+#include "file_dialogs.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+
+namespace {
+
+// A name filter and the suffix a bare name takes under it.
+struct TFilter
+{
+    const char *Text;
+    const char *Suffix;
+};
+
+constexpr TFilter kOpenFilters[] = {
+    { "Файлы точек (*.txt)", "" },
+    { "Все файлы (*)", "" },
+};
+
+constexpr TFilter kSaveFilters[] = {
+    { "Файлы точек (*.txt)", "txt" },
+    { "Все файлы (*)", "txt" },
+};
+
+constexpr TFilter kExportFilters[] = {
+    { "Рисунок PNG (*.png)", "png" },
+    { "Рисунок BMP (*.bmp)", "bmp" },
+    { "Рисунок JPEG (*.jpg *.jpeg)", "jpg" },
+    { "Все файлы (*)", "png" },
+};
+
+struct TDialogRow
+{
+    TFileDialog Kind;
+    QFileDialog::AcceptMode Accept;
+    std::span<const TFilter> Filters;
+};
+
+constexpr TDialogRow kDialogs[] = {
+    { TFileDialog::Open, QFileDialog::AcceptOpen, kOpenFilters },
+    { TFileDialog::Save, QFileDialog::AcceptSave, kSaveFilters },
+    { TFileDialog::Export, QFileDialog::AcceptSave, kExportFilters },
+};
+
+} // namespace
+
+void SetUpFileDialog(QFileDialog *dialog, TFileDialog kind, const QString &folder)
+{
+    const TDialogRow *row = std::find_if(std::begin(kDialogs), std::end(kDialogs),
+        [kind](const TDialogRow &r) { return r.Kind == kind; });
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(row->Accept);
+    dialog->setSizeGripEnabled(true);
+    QStringList filters;
+    for (const TFilter &f : row->Filters)
+        filters << QString::fromUtf8(f.Text);
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(QString::fromLatin1(row->Filters.front().Suffix));
+    const std::span<const TFilter> rows = row->Filters;
+    QObject::connect(
+        dialog, &QFileDialog::filterSelected, dialog, [dialog, rows](const QString &chosen) {
+            for (const TFilter &f : rows) {
+                if (chosen == QString::fromUtf8(f.Text))
+                    dialog->setDefaultSuffix(QString::fromLatin1(f.Suffix));
+            }
+        });
+    dialog->setDirectory(folder);
+}
+
+QString ExamplesFolder(const QString &applicationDir)
+{
+    return QDir::cleanPath(applicationDir + QStringLiteral("/../share/affine2d/examples"));
+}
+
+QString StartFolder(const QString &applicationDir)
+{
+    const QString examples = ExamplesFolder(applicationDir);
+    return QFileInfo(examples).isDir() ? examples : QDir::currentPath();
+}
+
+void RememberOpenedFile(QFileDialog *dialog, const QString &path)
+{
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (folder.exists() && folder != dialog->directory())
+        dialog->setDirectory(folder);
+}
+
+void ProposeSavePath(QFileDialog *dialog, const QString &openedPath)
+{
+    if (!openedPath.isEmpty())
+        dialog->selectFile(QFileInfo(openedPath).absoluteFilePath());
+}
+
+void ProposeExportPath(QFileDialog *dialog, const QString &openedPath)
+{
+    if (openedPath.isEmpty())
+        return;
+    const QFileInfo opened(openedPath);
+    dialog->selectFile(
+        opened.absoluteDir().filePath(opened.completeBaseName() + '.' + dialog->defaultSuffix()));
+}
+
+std::optional<QString> AskFileName(QFileDialog *dialog)
+{
+    const int answer = dialog->exec();
+    // A name typed and confirmed quickly can leave the name completer's list on screen after the
+    // dialog has gone.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>()) {
+        if (QAbstractItemView *list = completer->popup())
+            list->hide();
+    }
+    if (answer != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+QString PicturePath(const QString &path)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path
+        + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png"));
+}
