@@ -1,7 +1,8 @@
 #pragma once
 
-// What every suite shares: a locale scope, resident memory, a soiled heap, bit-for-bit comparison
-// of engine values, and how failing comparisons of engine values print.
+// What every suite shares: an engine holding given points, a locale scope, resident memory, a
+// soiled heap, bit-for-bit comparison of engine values, and how failing comparisons of engine
+// values print.
 
 #include "graph_processor.h"
 #include "matrix.h"
@@ -21,6 +22,16 @@
 
 Q_DECLARE_METATYPE(TRealPoint)
 Q_DECLARE_METATYPE(TScreenPoint)
+
+// An engine holding a copy of points, not yet projected, its world origin at (originX, originY).
+inline T2DGraphProgesor EngineWith(const TRealPix &points, int32_t originX = 0, int32_t originY = 0)
+{
+    T2DGraphProgesor e;
+    e.AssignPoints(points);
+    e.OriginX = originX;
+    e.OriginY = originY;
+    return e;
+}
 
 // Leaves freed blocks of the sizes a figure of n points asks for (its world and screen points),
 // full of a pattern nothing writes, where the figure's own blocks will come from: a point sized

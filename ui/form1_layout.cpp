@@ -1,6 +1,6 @@
 // The window's controls as laid out for 96 dpi: one row per control in creation order, then what
 // each kind of control needs besides its place and text. The handlers live in form1.cpp.
-#include "form1.h"
+#include "form1_layout.h"
 
 #include "bevel_panel.h"
 #include "file_dialogs.h"
@@ -30,38 +30,7 @@
 
 namespace {
 
-enum class Kind {
-    DrawingArea,
-    Panel,
-    Button,
-    Edit, // single-line
-    StaticText,
-    EditableList, // an editable drop-down list
-    ChoiceList, // a drop-down list, selection only
-    CheckBox,
-    HBar, // horizontal scroll bar
-    VBar, // vertical scroll bar
-};
-
-// The window's field that gets the control; its type is the control's class.
-template <typename W>
-using FieldOf = W *TForm1::*;
-using Field = std::variant<FieldOf<ImageView>, FieldOf<BevelPanel>, FieldOf<QPushButton>,
-    FieldOf<QLineEdit>, FieldOf<QLabel>, FieldOf<QComboBox>, FieldOf<QCheckBox>,
-    FieldOf<QScrollBar>>;
-
-struct ControlRow
-{
-    Field field;
-    const char *name;
-    Kind kind;
-    const char *parent; // "window" is the client area below the menu
-    QPoint position;
-    QSize size;
-    const char *text;
-};
-
-using enum Kind;
+using enum ControlKind;
 
 // clang-format off
 #define CONTROL(field) &TForm1::field, #field
@@ -163,6 +132,11 @@ void setUpEdit(QLineEdit *edit, const QString &text)
 }
 
 } // namespace
+
+std::span<const ControlRow> Form1Controls()
+{
+    return controls;
+}
 
 void TForm1::createControls()
 {

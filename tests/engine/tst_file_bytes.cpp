@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,6 +59,8 @@ void PrepareShrinkingFile(const fs::path &path, long page)
 
 // Where the child's foreign fault happens, for the SA_SIGINFO handler to compare.
 const volatile char *gForeignAt = nullptr;
+// Where a reader gone before the kept one had its mapping.
+const char *gFirstAt = nullptr;
 
 void InstallPrevious(std::string_view previous)
 {
@@ -83,14 +86,32 @@ void InstallPrevious(std::string_view previous)
 }
 
 // Runs in a fresh process, so that the action in place before ours is the one chosen here.
-// how is "fault" (a mapping that is not ours is read past its file) or "sent" (kill).
-int BusErrorChild(std::string_view previous, std::string_view how)
+// how is "fault" (a mapping that is not ours is read past its file) or "sent" (kill). With
+// "two readers" a reader is made and gone before the one kept: our handler is put in place once,
+// so that it still passes on to the action before ours, and the foreign mapping, asked for where
+// the gone reader's was, is not taken for one still watched.
+int BusErrorChild(std::string_view previous, std::string_view how, std::string_view readers)
 {
     const rlimit noCore {};
     ::setrlimit(RLIMIT_CORE, &noCore);
     InstallPrevious(previous);
 
     const long page = ::sysconf(_SC_PAGESIZE);
+    if (readers == "two readers") {
+        char first[] = "/tmp/affine2d-bus-first-XXXXXX";
+        const int fd = ::mkstemp(first);
+        if (fd < 0)
+            return kSetUpFailed;
+        ::close(fd);
+        WriteFile(first, QByteArray(8 * page, 'b'));
+        // On the heap, where its memory outlives it untouched: a watch it left behind would
+        // still name its mapping.
+        const auto file = std::make_unique<TFileBytes>(first);
+        ::unlink(first);
+        if (!file->IsOpen())
+            return kSetUpFailed;
+        gFirstAt = file->Bytes().data();
+    }
     char ours[] = "/tmp/affine2d-bus-ours-XXXXXX";
     const int oursFd = ::mkstemp(ours);
     if (oursFd < 0)
@@ -111,7 +132,7 @@ int BusErrorChild(std::string_view previous, std::string_view how)
             return kSetUpFailed;
         ::unlink(name);
         const auto *bytes = static_cast<const volatile char *>(
-            ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0));
+            ::mmap(const_cast<char *>(gFirstAt), 2 * page, PROT_READ, MAP_PRIVATE, fd, 0));
         if (bytes == MAP_FAILED)
             return kSetUpFailed;
         gForeignAt = bytes + page;
@@ -283,33 +304,40 @@ void TestFileBytes::foreignBusErrorsPassOn_data()
 {
     QTest::addColumn<QByteArray>("previous");
     QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<QByteArray>("readers");
     QTest::addColumn<int>("exitCode"); // 0: killed by SIGBUS
 
-    QTest::newRow("fault, to the handler before ours")
-        << QByteArray("handler") << QByteArray("fault") << int(kByHandler);
-    QTest::newRow("sent, to the handler before ours")
-        << QByteArray("handler") << QByteArray("sent") << int(kByHandler);
-    QTest::newRow("fault, to the SA_SIGINFO handler before ours")
-        << QByteArray("siginfo") << QByteArray("fault") << int(kByInfoOnFault);
-    QTest::newRow("sent, to the SA_SIGINFO handler before ours")
-        << QByteArray("siginfo") << QByteArray("sent") << int(kByInfoOnSent);
-    QTest::newRow("fault, to the default action")
-        << QByteArray("default") << QByteArray("fault") << 0;
-    QTest::newRow("sent, to the default action")
-        << QByteArray("default") << QByteArray("sent") << 0;
-    QTest::newRow("fault, ignored: the default action")
-        << QByteArray("ignore") << QByteArray("fault") << 0;
-    QTest::newRow("sent, ignored") << QByteArray("ignore") << QByteArray("sent") << int(kSurvived);
+    const struct
+    {
+        const char *row;
+        const char *previous;
+        const char *how;
+        int exitCode;
+    } rows[] = {
+        { "fault, to the handler before ours", "handler", "fault", kByHandler },
+        { "sent, to the handler before ours", "handler", "sent", kByHandler },
+        { "fault, to the SA_SIGINFO handler before ours", "siginfo", "fault", kByInfoOnFault },
+        { "sent, to the SA_SIGINFO handler before ours", "siginfo", "sent", kByInfoOnSent },
+        { "fault, to the default action", "default", "fault", 0 },
+        { "sent, to the default action", "default", "sent", 0 },
+        { "fault, ignored: the default action", "ignore", "fault", 0 },
+        { "sent, ignored", "ignore", "sent", kSurvived },
+    };
+    for (const char *readers : { "one reader", "two readers" })
+        for (const auto &r : rows)
+            QTest::addRow("%s, %s", r.row, readers)
+                << QByteArray(r.previous) << QByteArray(r.how) << QByteArray(readers) << r.exitCode;
 }
 
 void TestFileBytes::foreignBusErrorsPassOn()
 {
     QFETCH(QByteArray, previous);
     QFETCH(QByteArray, how);
+    QFETCH(QByteArray, readers);
     QFETCH(int, exitCode);
 
     char *const argv[] = { const_cast<char *>("tst_file_bytes"), const_cast<char *>(kBusChild),
-        previous.data(), how.data(), nullptr };
+        previous.data(), how.data(), readers.data(), nullptr };
     pid_t child = 0;
     QCOMPARE(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
     // A fault passed on wrongly recurs for ever, so the child gets a deadline.
@@ -336,8 +364,8 @@ void TestFileBytes::foreignBusErrorsPassOn()
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], kBusChild) == 0)
-        return BusErrorChild(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], kBusChild) == 0)
+        return BusErrorChild(argv[2], argv[3], argv[4]);
     TestFileBytes test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

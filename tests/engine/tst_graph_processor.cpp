@@ -35,15 +35,6 @@ int count(const QImage &image, QRgb c)
     return n;
 }
 
-T2DGraphProgesor engineWith(const TRealPix &points, int32_t ox, int32_t oy)
-{
-    T2DGraphProgesor e;
-    e.AssignPoints(points);
-    e.OriginX = ox;
-    e.OriginY = oy;
-    return e;
-}
-
 } // namespace
 
 class TestGraphProcessor : public QObject
@@ -119,7 +110,7 @@ void TestGraphProcessor::project()
     QFETCH(int, ox);
     QFETCH(int, oy);
     QFETCH(TScreenPoint, screen);
-    T2DGraphProgesor e = engineWith({ world }, ox, oy);
+    T2DGraphProgesor e = EngineWith({ world }, ox, oy);
     e.Project();
     QCOMPARE(e.ScreenPoints[0], screen);
     QVERIFY(SameBits(e.Points[0], world)); // the figure untouched, to the bit
@@ -138,7 +129,7 @@ void TestGraphProcessor::projectFails_data()
 void TestGraphProcessor::projectFails()
 {
     QFETCH(TRealPoint, world);
-    T2DGraphProgesor e = engineWith({ { 1, 1 }, world, { 2, 2 } }, 10, 10);
+    T2DGraphProgesor e = EngineWith({ { 1, 1 }, world, { 2, 2 } }, 10, 10);
     e.ScreenPoints.assign(3, TScreenPoint { 7, 7 });
     QVERIFY_THROWS_EXCEPTION(EInvalidOp, e.Project());
     try {
@@ -161,7 +152,7 @@ void TestGraphProcessor::drawEmpty()
 {
     QImage s(425, 415, QImage::Format_RGB32);
     s.fill(Qt::red);
-    T2DGraphProgesor e = engineWith({}, 212, 207);
+    T2DGraphProgesor e = EngineWith({}, 212, 207);
     e.Draw(s, true);
     QCOMPARE(count(s, white), 425 + 415 - 1);
     QCOMPARE(count(s, face()), 425 * 415 - (425 + 415 - 1));
@@ -174,7 +165,7 @@ void TestGraphProcessor::drawEmpty()
 void TestGraphProcessor::drawFigure()
 {
     QImage s(425, 415, QImage::Format_RGB32);
-    T2DGraphProgesor e = engineWith({ { 0, 10 }, { 10, 10 }, { 10, 20 } }, 212, 207);
+    T2DGraphProgesor e = EngineWith({ { 0, 10 }, { 10, 10 }, { 10, 20 } }, 212, 207);
     e.Draw(s, true);
     // (212,197)->(222,197) and (222,197)->(222,187), the last vertex not painted; the figure
     // lies over the axis where they cross.
@@ -189,7 +180,7 @@ void TestGraphProcessor::drawFigure()
 void TestGraphProcessor::drawOnePoint()
 {
     QImage s(425, 415, QImage::Format_RGB32);
-    T2DGraphProgesor e = engineWith({ { 5, 5 } }, 212, 207);
+    T2DGraphProgesor e = EngineWith({ { 5, 5 } }, 212, 207);
     e.Draw(s, true);
     QCOMPARE(count(s, ink()), 0);
     QCOMPARE(e.ScreenPoints[0], (TScreenPoint { 217, 202 }));
@@ -208,7 +199,7 @@ void TestGraphProcessor::drawAxesAtEdges()
     QFETCH(int, ox);
     QFETCH(int, visibleColumn);
     QImage s(425, 415, QImage::Format_RGB32);
-    T2DGraphProgesor e = engineWith({}, ox, 415);
+    T2DGraphProgesor e = EngineWith({}, ox, 415);
     e.Draw(s, true);
     // OriginY 415 puts the horizontal axis just below the surface too.
     QCOMPARE(count(s, white), visibleColumn < 0 ? 0 : 415);
@@ -219,7 +210,7 @@ void TestGraphProcessor::drawAxesAtEdges()
 void TestGraphProcessor::drawWithoutClearing()
 {
     QImage s(425, 415, QImage::Format_RGB32);
-    T2DGraphProgesor e = engineWith({ { 0, 0 }, { 50, 0 } }, 100, 100);
+    T2DGraphProgesor e = EngineWith({ { 0, 0 }, { 50, 0 } }, 100, 100);
     e.Draw(s, true);
     e.OriginX = 200;
     e.OriginY = 300;
@@ -237,7 +228,7 @@ void TestGraphProcessor::drawStopsAtProjectionError()
 {
     QImage s(425, 415, QImage::Format_RGB32);
     s.fill(Qt::red);
-    T2DGraphProgesor e = engineWith({ { 0, 0 }, { 1e300, 0 } }, 10, 20);
+    T2DGraphProgesor e = EngineWith({ { 0, 0 }, { 1e300, 0 } }, 10, 20);
     QVERIFY_THROWS_EXCEPTION(EInvalidOp, e.Draw(s, true));
     // Background and axes were painted, the figure not.
     QCOMPARE(count(s, white), 425 + 415 - 1);
@@ -257,7 +248,7 @@ void TestGraphProcessor::drawProjectedIsDraw_data()
 void TestGraphProcessor::drawProjectedIsDraw()
 {
     QFETCH(TRealPix, figure);
-    T2DGraphProgesor inPlace = engineWith(figure, 212, 207);
+    T2DGraphProgesor inPlace = EngineWith(figure, 212, 207);
     inPlace.Rotate(0.4);
     QImage expected(425, 415, QImage::Format_RGB32);
     expected.fill(Qt::red);
@@ -268,7 +259,7 @@ void TestGraphProcessor::drawProjectedIsDraw()
         drawn = false;
     }
 
-    T2DGraphProgesor work = engineWith({}, 212, 207);
+    T2DGraphProgesor work = EngineWith({}, 212, 207);
     work.Rotate(0.4);
     const bool projected = work.ApplyMatrixFrom(figure, static_cast<int32_t>(figure.size()));
     QCOMPARE(projected, drawn);
@@ -390,7 +381,7 @@ void TestGraphProcessor::applyMatrixAndDrawIsTheTwoInTurn()
         QVERIFY(oneWork.ScreenPoints == twoWork.ScreenPoints);
 
     // Draw, which projects and walks in one pass too, draws the transformed figure the same.
-    T2DGraphProgesor again = engineWith(twoWork.Points, 212, 207);
+    T2DGraphProgesor again = EngineWith(twoWork.Points, 212, 207);
     QImage redrawn(425, 415, QImage::Format_RGB32);
     redrawn.fill(Qt::red);
     QString status = "drawn";
@@ -421,7 +412,7 @@ void TestGraphProcessor::applyMatrixAndDrawStops()
     QCOMPARE(work.Count, 0);
     QCOMPARE(surface, before);
     // A draw stopped so is left with what it painted before the polyline.
-    T2DGraphProgesor shown = engineWith(figure, 212, 207);
+    T2DGraphProgesor shown = EngineWith(figure, 212, 207);
     QVERIFY(!shown.Draw(surface, true, &stop));
     QCOMPARE(count(surface, ink()), 0);
 }

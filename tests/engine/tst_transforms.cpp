@@ -101,13 +101,6 @@ bool matrixNear(const TMatrix3 &actual, const TMatrix3 &expected, double tol)
     return true;
 }
 
-T2DGraphProgesor engineWith(const TRealPix &points)
-{
-    T2DGraphProgesor e;
-    e.AssignPoints(points);
-    return e;
-}
-
 } // namespace
 
 // QCOMPARE on doubles is fuzzy and would let a last-bit error through.
@@ -229,7 +222,7 @@ void TestTransforms::buildersAgainstProduct()
         "product " + text(general) + ", effect " + text(effect));
     COMPARE_BITS(static_cast<double>(r[2]), 1.0); // an affine matrix keeps the weight
 
-    T2DGraphProgesor e = engineWith({ p });
+    T2DGraphProgesor e = EngineWith({ p });
     e.TransformPoint(0, m);
     COMPARE_BITS(e.Points[0], general);
 }
@@ -334,7 +327,7 @@ void TestTransforms::operations()
     QFETCH(TMatrix3, matrix);
     QFETCH(double, tol);
 
-    T2DGraphProgesor e = engineWith(before);
+    T2DGraphProgesor e = EngineWith(before);
     for (const Step &s : steps)
         run(e, s);
     QCOMPARE(e.Count, static_cast<int32_t>(after.size()));
@@ -403,7 +396,7 @@ void TestTransforms::overflow()
     QFETCH(TRealPix, after);
     QFETCH(TMatrix3, matrix);
 
-    T2DGraphProgesor e = engineWith(before);
+    T2DGraphProgesor e = EngineWith(before);
     if (fails) {
         try {
             run(e, step);
@@ -478,7 +471,7 @@ void TestTransforms::rotationKeepsDistance()
         const long double y = q.Y;
         return std::sqrt(x * x + y * y);
     };
-    T2DGraphProgesor e = engineWith({ p });
+    T2DGraphProgesor e = EngineWith({ p });
     e.Rotate(angle);
     const long double before = distance(p);
     const long double after = distance(e.Points[0]);
@@ -500,9 +493,9 @@ void TestTransforms::nonFiniteAngles()
     QFETCH(double, angle);
 
     const TRealPix before { { 100, 50 }, { -3, 7 }, { -0.0, 0.0 } };
-    T2DGraphProgesor e = engineWith(before);
+    T2DGraphProgesor e = EngineWith(before);
     e.Rotate(angle);
-    T2DGraphProgesor byZero = engineWith(before);
+    T2DGraphProgesor byZero = EngineWith(before);
     byZero.Rotate(0);
     COMPARE_BITS(e.Matrix, rotationBy0);
     COMPARE_BITS(e.Points, byZero.Points);
@@ -540,11 +533,11 @@ void TestTransforms::extendedPrecision()
     const double plainX = p.X * m[0][0] + p.Y * m[1][0] + 1.0 * m[2][0];
     QVERIFY(plainX != expected.X);
 
-    T2DGraphProgesor a = engineWith({ p });
+    T2DGraphProgesor a = EngineWith({ p });
     a.TransformPoint(0, m);
     COMPARE_BITS(a.Points[0], expected);
 
-    T2DGraphProgesor b = engineWith({ p });
+    T2DGraphProgesor b = EngineWith({ p });
     b.Matrix = m;
     b.ApplyMatrix();
     COMPARE_BITS(b.Points[0], expected);
@@ -555,10 +548,10 @@ void TestTransforms::summedLeftToRight()
     // 1 + 2^64 loses the 1 to a tie even in extended precision, so only the order
     // (X*m00 + Y*m10) + W*m20 gives 0; any other grouping gives 1.
     const TMatrix3 m { { { 1, 1, 0 }, { 0x1p64, 0x1p64, 0 }, { -0x1p64, -0x1p64, 1 } } };
-    T2DGraphProgesor a = engineWith({ { 1, 1 } });
+    T2DGraphProgesor a = EngineWith({ { 1, 1 } });
     a.TransformPoint(0, m);
     COMPARE_BITS(a.Points[0], (TRealPoint { 0, 0 }));
-    T2DGraphProgesor b = engineWith({ { 1, 1 } });
+    T2DGraphProgesor b = EngineWith({ { 1, 1 } });
     b.Matrix = m;
     b.ApplyMatrix();
     COMPARE_BITS(b.Points[0], (TRealPoint { 0, 0 }));
@@ -607,12 +600,12 @@ void TestTransforms::sameBitsAsTheFormula()
         const auto r = product(p, 1, m);
         expected.push_back({ static_cast<double>(r[0]), static_cast<double>(r[1]) });
     }
-    T2DGraphProgesor e = engineWith(before);
+    T2DGraphProgesor e = EngineWith(before);
     e.Matrix = m;
     e.ApplyMatrix();
     COMPARE_BITS(e.Points, expected);
 
-    T2DGraphProgesor one = engineWith(before);
+    T2DGraphProgesor one = EngineWith(before);
     for (int32_t i = 0; i < one.Count; ++i)
         one.TransformPoint(i, m);
     COMPARE_BITS(one.Points, expected);
@@ -623,7 +616,7 @@ void TestTransforms::rotationInExtendedPrecision()
     if (std::numeric_limits<long double>::digits < 64)
         QSKIP("long double is no wider than double here");
     // cos 1.31 is ...c5 when rounded from the extended value; glibc's double cos gives ...c4.
-    T2DGraphProgesor e = engineWith({ { 1, 0 } });
+    T2DGraphProgesor e = EngineWith({ { 1, 0 } });
     e.Rotate(1.31);
     COMPARE_BITS(e.Matrix[0][0], 0x1.0809d6c4005c5p-2);
     COMPARE_BITS(e.Matrix[1][1], 0x1.0809d6c4005c5p-2);
@@ -648,7 +641,7 @@ void TestTransforms::transformPoint()
     QFETCH(bool, inside);
 
     const TRealPix before { { 1, 2 }, { 3, 4 }, { 5, 6 } };
-    T2DGraphProgesor e = engineWith(before);
+    T2DGraphProgesor e = EngineWith(before);
     e.TransformPoint(index, ScaleMatrix(10, -1));
     TRealPix expected = before;
     if (inside)
@@ -701,8 +694,8 @@ void TestTransforms::outOfPlace_data()
 
     const std::size_t big = 3 * kParallelFrom + 11;
     const TRealPix plain = mixedFigure(big, {});
-    QTest::newRow("small: translation") << TRealPix { { 1, 2 }, { -3, 0.25 } }
-                                        << Step { Step::Translate, 10.5, -3 };
+    QTest::newRow("small: translation")
+        << TRealPix { { 1, 2 }, { -3, 0.25 } } << Step { Step::Translate, 10.5, -3 };
     QTest::newRow("empty") << TRealPix {} << Step { Step::Rotate, 0.3 };
     QTest::newRow("rotation") << plain << Step { Step::Rotate, 0.7 };
     QTest::newRow("rotation about a centre") << plain << Step { Step::Rotate, -1.1, 212, 207 };
@@ -729,7 +722,7 @@ void TestTransforms::outOfPlace()
     QFETCH(TRealPix, before);
     QFETCH(Step, step);
 
-    T2DGraphProgesor inPlace = engineWith(before);
+    T2DGraphProgesor inPlace = EngineWith(before);
     inPlace.OriginX = 212;
     inPlace.OriginY = 207;
     bool overflows = false;

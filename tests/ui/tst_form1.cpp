@@ -1,6 +1,9 @@
 // The main window: its start state, the origin bars, the reset, the point list's texts and the
 // error box.
+#include "bevel_panel.h"
+#include "form1_layout.h"
 #include "form_harness.h"
+#include "image_view.h"
 #include "point_list_model.h"
 
 #include <QCheckBox>
@@ -11,6 +14,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <variant>
 
 class TestForm1 : public QObject
 {
@@ -35,70 +43,62 @@ private slots:
 
 void TestForm1::layout_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    auto row = [](const char *name, const char *parent, QRect g, const char *text = "") {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << g
-                            << QString::fromUtf8(text);
-    };
-    row("Image1", "client", { 8, 8, 425, 415 });
-    row("Panel1", "client", { 456, 80, 209, 89 });
-    row("Button1", "Panel1", { 16, 8, 169, 25 }, "Перемещение");
-    row("Edit1", "Panel1", { 32, 40, 121, 21 }, "20");
-    row("Edit2", "Panel1", { 32, 60, 121, 21 }, "20");
-    row("StaticText1", "Panel1", { 17, 40, 16, 17 }, "a=");
-    row("StaticText2", "Panel1", { 17, 59, 16, 17 }, "b=");
-    row("Panel2", "client", { 456, 176, 209, 89 });
-    row("Button5", "Panel2", { 16, 8, 169, 25 }, "Масштабирование");
-    row("Edit3", "Panel2", { 42, 40, 121, 21 }, "20");
-    row("Edit4", "Panel2", { 42, 60, 121, 21 }, "20");
-    row("StaticText3", "Panel2", { 17, 40, 25, 17 }, "M1=");
-    row("StaticText4", "Panel2", { 17, 59, 25, 17 }, "M2=");
-    row("Panel5", "client", { 456, 272, 209, 89 });
-    row("Button8", "Panel5", { 16, 8, 169, 25 }, "Поворот");
-    row("Edit9", "Panel5", { 30, 40, 121, 21 }, "1.2");
-    row("StaticText9", "Panel5", { 17, 40, 13, 17 }, "f=");
-    row("ComboBox2", "Panel5", { 16, 56, 145, 21 });
-    row("Panel3", "client", { 456, 8, 209, 65 });
-    row("CK", "Panel3", { 8, 8, -1, 17 }, "Очищать"); // as wide as its caption needs
-    row("Button2", "Panel3", { 6, 32, 75, 25 }, "Сброс");
-    // The rebuild lays the two origin bars along the drawing area.
-    row("ScrollBar1", "client", { 0, 428, 425, 13 });
-    row("ScrollBar2", "client", { 425, 8, 13, 415 });
-    row("Panel4", "client", { 456, 368, 209, 73 });
-    row("Button3", "Panel4", { 16, 8, 169, 25 }, "Отражение");
-    row("ComboBox1", "Panel4", { 16, 40, 169, 21 }, "Начало координат");
+    QTest::addColumn<int>("index");
+    const std::span<const ControlRow> rows = Form1Controls();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << int(i);
 }
 
+// Each control where the layout table puts it, in the parent it names, with its caption.
 void TestForm1::layout()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
+    QFETCH(int, index);
+    const std::span<const ControlRow> rows = Form1Controls();
+    const ControlRow &row = rows[std::size_t(index)];
     FormHarness h;
-    auto *w = h.form->findChild<QWidget *>(name);
-    QVERIFY2(w, qPrintable(name));
-    QCOMPARE(w->parentWidget()->objectName(), parent);
-    if (geometry.width() < 0) {
-        QCOMPARE(w->pos(), geometry.topLeft());
-        QCOMPARE(w->height(), geometry.height());
-        QVERIFY(w->width() >= 65 && w->width() >= w->sizeHint().width());
-    } else {
-        QCOMPARE(w->geometry(), geometry);
+    TForm1 &f = *h.form;
+    const LayoutScale &scale = f.layoutScale();
+    auto *w = f.findChild<QWidget *>(QLatin1String(row.name));
+    QVERIFY2(w, row.name);
+    QCOMPARE(std::visit([&f](auto field) -> QWidget * { return f.*field; }, row.field), w);
+    QCOMPARE(w->parentWidget()->objectName(),
+        std::strcmp(row.parent, "window") == 0 ? QStringLiteral("client")
+                                               : QLatin1String(row.parent));
+
+    QRect expected = scale(QRect(row.position, row.size));
+    const auto area = std::find_if(rows.begin(), rows.end(),
+        [](const ControlRow &r) { return r.kind == ControlKind::DrawingArea; });
+    QVERIFY(area != rows.end());
+    const QRect drawing = scale(QRect(area->position, area->size));
+    switch (row.kind) {
+    case ControlKind::CheckBox: // as wide as its caption needs, never narrower than laid out
+        QCOMPARE(w->pos(), expected.topLeft());
+        QCOMPARE(w->height(), expected.height());
+        QVERIFY(w->width() >= expected.width() && w->width() >= w->sizeHint().width());
+        break;
+    // The rebuild lays the two origin bars along the drawing area, as thick as laid out.
+    case ControlKind::HBar:
+        QCOMPARE(w->geometry(),
+            QRect(0, drawing.height() + expected.height(), drawing.width(), expected.height()));
+        break;
+    case ControlKind::VBar:
+        QCOMPARE(
+            w->geometry(), QRect(drawing.width(), drawing.y(), expected.width(), drawing.height()));
+        break;
+    default:
+        QCOMPARE(w->geometry(), expected);
+        break;
     }
-    QString shown;
+
+    // Captions only: a list's text is part of its start state.
+    QString shown = QString::fromUtf8(row.text);
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         shown = b->text();
     else if (auto *e = qobject_cast<QLineEdit *>(w))
         shown = e->text();
     else if (auto *l = qobject_cast<QLabel *>(w))
         shown = l->text();
-    else if (auto *c = qobject_cast<QComboBox *>(w))
-        shown = c->currentText();
-    QCOMPARE(shown, text);
+    QCOMPARE(shown, QString::fromUtf8(row.text));
 }
 
 void TestForm1::startState()
@@ -130,6 +130,7 @@ void TestForm1::startState()
     QCOMPARE(f.ComboBox1->itemText(0), QStringLiteral("Ось Y "));
     QCOMPARE(f.ComboBox1->itemText(1), QStringLiteral("Ось X"));
     QCOMPARE(f.ComboBox1->currentIndex(), 2);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Начало координат"));
     QVERIFY(!f.ComboBox1->isEditable());
     QVERIFY(f.ComboBox2->isEditable());
     QCOMPARE(f.ComboBox2->count(), 0);

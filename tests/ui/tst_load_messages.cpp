@@ -281,6 +281,17 @@ void TestLoadMessages::wording_data()
            "свободно около 0,1 ГБ.";
     QTest::newRow("no memory") << Outcome(K::NoMemory, 3)
                                << "Для фигуры из файла «f» (3 точки) не хватило памяти.";
+    // The edges of the forms: 4 the last of the few, 11 to 14 and 111 many despite their last
+    // digit.
+    const struct
+    {
+        int n;
+        const char *words;
+    } forms[] = { { 4, "4 точки" }, { 11, "11 точек" }, { 14, "14 точек" }, { 111, "111 точек" } };
+    for (const auto &f : forms)
+        QTest::addRow("no memory, %d points", f.n)
+            << Outcome(K::NoMemory, f.n)
+            << "Для фигуры из файла «f» (" + QString::fromUtf8(f.words) + ") не хватило памяти.";
 }
 
 void TestLoadMessages::wording()

@@ -126,6 +126,7 @@ private slots:
     void cancelLeavesWindowAsItWas();
     void windowPaintsButTakesNoCommand();
     void smallFileShowsNoDialog();
+    void grownFileKeepsBarAtItsEnd();
 
 private:
     // A small figure, moved once, so that the figure, its snapshot and the history differ.
@@ -311,6 +312,56 @@ void TestLoadProgress::smallFileShowsNoDialog()
     QVERIFY(!h->form->findChild<QProgressDialog *>());
     QCOMPARE(h->form->processor()->Count, 3);
     QVERIFY(h->warnings.isEmpty());
+}
+
+// The file grows between the window's look at its size and the read, so the load reads more
+// bytes than the bar was made for: once past them the bar stands at its end.
+void TestLoadProgress::grownFileKeepsBarAtItsEnd()
+{
+    constexpr int kHalf = 100'000;
+    std::string lines;
+    for (int i = 0; i < kHalf; ++i)
+        lines += "1;2\n";
+    const std::string path = m_dir.filePath(QStringLiteral("growing.txt")).toStdString();
+    std::ofstream(path, std::ios::binary) << 2 * kHalf << '\n' << lines;
+    const auto total = std::uint64_t(QFileInfo(QString::fromStdString(path)).size());
+
+    LoadSeams &seams = h->form->loadSeams();
+    seams.started = [&](const std::atomic<bool> &) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << lines;
+    };
+    // Held once half as much again as the file had is read, until a tick has shown it.
+    std::atomic<bool> beyond { false };
+    std::atomic<bool> seen { false };
+    seams.reported = [&](const TLoadWatch &watch) {
+        if (watch.Bytes.load() < total + total / 2)
+            return;
+        beyond = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!seen && !watch.Cancelled() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    int value = -1;
+    int maximum = -1;
+    bool beyondBefore = false;
+    seams.ticked = [&](QProgressDialog &dialog) {
+        // Beyond since the bar was last brought up to date, so that it shows the bytes beyond.
+        if (seen || !beyondBefore) {
+            beyondBefore = beyond;
+            return;
+        }
+        value = dialog.value();
+        maximum = dialog.maximum();
+        seen = true;
+    };
+    h->openPath(QString::fromStdString(path));
+
+    QVERIFY(seen);
+    QCOMPARE(maximum, WatchedJob::kBarSteps);
+    QCOMPARE(value, maximum);
+    QVERIFY(h->errors.isEmpty());
+    QVERIFY(h->warnings.isEmpty());
+    QCOMPARE(h->form->processor()->Count, 2 * kHalf);
 }
 
 QTEST_MAIN(TestLoadProgress)

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -76,6 +78,8 @@ private slots:
     void resetAndOpenStartAgain();
     void rotationTexts_data();
     void rotationTexts();
+    void entriesBeyondDoubles();
+    void productBeyondDoublesShowsInfinite();
     void showAndClose();
 };
 
@@ -193,6 +197,36 @@ void TestMatrixWindow::rotationTexts()
     QCOMPARE(Texts(f.matrixWindow()->latestTable()), expected);
     QCOMPARE(Texts(f.matrixWindow()->productTable()), expected);
     QVERIFY(h.errors.isEmpty());
+}
+
+// The product is kept in extended precision and may leave the double range by less than half an
+// ulp of DBL_MAX, where a plain rounding to a double would give DBL_MAX itself.
+void TestMatrixWindow::entriesBeyondDoubles()
+{
+    const long double max = DBL_MAX;
+    const long double justBeyond = std::nextafter(max, HUGE_VALL);
+    QVERIFY(static_cast<double>(justBeyond) == DBL_MAX); // a plain rounding would not tell
+    QCOMPARE(MatrixEntryText(max), QStringLiteral("1.79769313486232E308"));
+    QCOMPARE(MatrixEntryText(justBeyond), QStringLiteral("INF"));
+    QCOMPARE(MatrixEntryText(-justBeyond), QStringLiteral("-INF"));
+    QCOMPARE(MatrixEntryText(std::numeric_limits<long double>::quiet_NaN()), QStringLiteral("NAN"));
+}
+
+// Translations of an empty figure change nothing but the matrices: the product's entry becomes
+// about DBL_MAX + 10^289, beyond the double range, though it rounds to DBL_MAX as a double.
+void TestMatrixWindow::productBeyondDoublesShowsInfinite()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.Edit2->setText(QStringLiteral("0"));
+    for (const char *dx : { "1.7976931348623157E308", "1E289" }) {
+        f.Edit1->setText(QString::fromLatin1(dx));
+        f.Button1->click();
+    }
+    QCOMPARE(h.errors, QStringList());
+    QVERIFY(f.product()[2][0] > DBL_MAX);
+    QCOMPARE(f.matrixWindow()->productTable()->item(2, 0)->text(), QStringLiteral("INF"));
+    QCOMPARE(f.matrixWindow()->latestTable()->item(2, 0)->text(), QStringLiteral("1E289"));
 }
 
 void TestMatrixWindow::showAndClose()

@@ -73,6 +73,7 @@ private slots:
     void popupKeepsNothingPerRow();
     void looksAsQtsOwnList_data();
     void looksAsQtsOwnList();
+    void refilledAfterEmptyMeasuresAsNew();
 
 private:
     // The window shown, its list refilled from points as the rebuild does.
@@ -288,6 +289,36 @@ void TestPointList::looksAsQtsOwnList()
     QVERIFY(!ours.image.isNull());
     QCOMPARE(ours.image.size(), theirs.image.size());
     QVERIFY(ours.image == theirs.image);
+}
+
+// A view shown over an empty list has no row to measure and makes do with the font's height;
+// refilled, it measures the rows it then holds, as a view that never saw the empty list does.
+void TestPointList::refilledAfterEmptyMeasuresAsNew()
+{
+    const TRealPix none;
+    TRealPix points = Numbered(12);
+    points.front() = { -1.23456789012345e-300, -9.87654321098765e300 }; // wider than the view
+    PointListModel model;
+    model.refill(none);
+    PointListView view;
+    view.setModel(&model);
+    view.resize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(20); // its layout, put off to the event loop, measures the empty list
+    model.refill(points);
+
+    PointListView fresh;
+    fresh.setModel(&model);
+    fresh.resize(view.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QTest::qWait(20);
+    QCOMPARE(view.rowHeight(), fresh.rowHeight());
+    QCOMPARE(view.visualRect(model.index(5, 0)), fresh.visualRect(model.index(5, 0)));
+    QCOMPARE(view.verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+    QCOMPARE(view.horizontalScrollBar()->maximum(), fresh.horizontalScrollBar()->maximum());
+    QVERIFY(view.grab().toImage() == fresh.grab().toImage());
 }
 
 QTEST_MAIN(TestPointList)
