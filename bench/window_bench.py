@@ -320,6 +320,10 @@ def measure(args):
         raise NotRun(f"short of memory: the window admits {args.points:,} points with "
                      f"{needed / 2**20:,.0f} MiB available, {available_bytes() / 2**20:,.0f} MiB are")
     warm(args.file)
+    # Xvfb, xdotool and this poller keep off the program's CPUs where there are others.
+    others = os.sched_getaffinity(0) - args.cpus
+    if args.cpus and others:
+        os.sched_setaffinity(0, others)
     runs = []
     with tempfile.TemporaryDirectory(prefix="affine2d-window-") as folder, \
             open(args.log, "w") as log:
