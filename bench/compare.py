@@ -154,20 +154,19 @@ def big_table(c):
     def shown(v, unit):
         return f"{v:.1f} MiB" if unit == "MiB" else f"{v:.4f} {unit}".strip()
 
-    def bound(what, limit, unit):
-        sign = "<" if what == "open_big" else "<="
+    def bound(limit, unit, strict):
+        sign = "<" if strict else "<="
         return f"{sign} {limit:.1f} MiB" if unit == "MiB" else f"{sign} {limit:.2f} {unit}".strip()
 
     met = {row[0]: row for row in big_targets(c)}
     not_run = {row[0]: row for row in big_not_run(c)}
-    for what, *_ in target_list(c):
+    for what, _, _, limit, unit, strict in target_list(c):
         if what in met:
-            _, value, limit, unit, ok = met[what]
-            lines.append(f"| {what} | {shown(value, unit)} | {bound(what, limit, unit)} "
-                         f"| {'met' if ok else 'NO'} |")
+            lines.append(f"| {what} | {shown(met[what][1], unit)} | {bound(limit, unit, strict)} "
+                         f"| {'met' if met[what][4] else 'NO'} |")
         elif what in not_run:
-            _, limit, unit, reason = not_run[what]
-            lines.append(f"| {what} | not run: {reason} | {bound(what, limit, unit)} | - |")
+            lines.append(f"| {what} | not run: {not_run[what][3]} | {bound(limit, unit, strict)} "
+                         f"| - |")
     # Beside the open's targets, what converting the numbers comes to against reading the
     # bytes; and the redo, which has no target of its own.
     if c.get("convert_big") is not None and c.get("read_count_big") is not None:
