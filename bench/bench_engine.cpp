@@ -256,6 +256,35 @@ void BM_ConvertLinesParallel(benchmark::State &state, TPointKind kind, std::int6
     });
 }
 
+// The floor under the open with its arrays: the conversion above, each point's 24 bytes stored
+// into new pages as it goes. The pages are given back outside the timing.
+void BM_OpenFloor(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const auto path = PointFile(gOptions, kind, n);
+        WarmPageCache(path);
+        const unsigned threads = LoadThreads(n);
+        std::vector<TStoredRun> runs;
+        std::size_t lines = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(lines = ConvertAndStoreParallel(path, threads, runs));
+            benchmark::ClobberMemory();
+            state.PauseTiming();
+            const double stored = StoredSum(runs);
+            runs.clear();
+            double converted = 0;
+            ConvertLinesParallel(path, threads, converted);
+            state.ResumeTiming();
+            if (lines != static_cast<std::size_t>(n) || stored != converted)
+                throw std::runtime_error("stored " + std::to_string(lines) + " lines of "
+                    + path.string() + (stored != converted ? ", not as converted" : ""));
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("the number reader, 24 bytes a point into new pages, warm page cache, "
+            + std::to_string(threads) + " threads");
+    });
+}
+
 // One rotation and its redraw, as the window makes them: a small angle each way in turn, so that
 // the figure stays where it lies, on the surface, however many times it runs.
 void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
@@ -303,6 +332,9 @@ void RegisterBig()
         n)
         ->Repetitions(3);
     Add(BenchName("ConvertLinesParallel", K::Curve, n), BM_ConvertLinesParallel, K::Curve, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+    Add(BenchName("OpenFloor", K::Curve, n), BM_OpenFloor, K::Curve, n)
         ->Iterations(1)
         ->Repetitions(3);
     Add(BenchName("LoadFromFile", K::Curve, n), BM_LoadBig, n)->Iterations(1)->Repetitions(3);

@@ -1,7 +1,8 @@
 """Puts one run of the benchmarks and their peers side by side.
 
 Reads the JSON of bench_engine and bench_ui (Google Benchmark, medians of repetitions), of
-peers.py and of peak_rss with and without a figure (and with the big one); prints the table,
+peers.py, of peak_rss with and without a figure, and of window_bench.py (the big figure in the
+real window, its times and its memory); prints the table,
 and writes it as Markdown, the comparison as one JSON object, and a plot of load time against
 point count.
 """
@@ -69,32 +70,79 @@ def figure_at(seconds, name, n, smaller=None):
 MIB = 2**20
 
 
+def target_list(c):
+    """Every big-figure target, in the table's order: (what, the figures it needs, its value
+    from them, its limit, unit, whether the value must stay below the limit)."""
+    n = c.get("n_big") or 0
+
+    def ratio(a, b):
+        return lambda: c[a] / c[b]
+
+    def value(a):
+        return lambda: c[a]
+
+    def above(a, base):
+        return lambda: (c[a] - c[base]) / MIB
+
+    open_rss = ("peak_rss_open_big", "window_base_rss", "n_big")
+    undo_rss = ("peak_rss_undo_big", "window_base_rss", "n_big")
+    return [
+        ("open_big / convert_big", ("open_big", "convert_big"), ratio("open_big", "convert_big"),
+         1.2, "", False),
+        ("open_big / open_floor_big", ("open_big", "open_floor_big"),
+         ratio("open_big", "open_floor_big"), 1.05, "", False),
+        ("open_big", ("open_big",), value("open_big"), 2.0, "s", True),
+        ("load / load_parallel_from_chars", ("load", "load_parallel_from_chars"),
+         ratio("load", "load_parallel_from_chars"), 1.0, "", False),
+        ("load_big / load_parallel_from_chars_big", ("load_big", "load_parallel_from_chars_big"),
+         ratio("load_big", "load_parallel_from_chars_big"), 1.0, "", False),
+        ("transform_draw_big", ("transform_draw_big",), value("transform_draw_big"), 0.3, "s",
+         False),
+        ("transform_draw_big_inside", ("transform_draw_big_inside",),
+         value("transform_draw_big_inside"), 1.5, "s", False),
+        ("cancel_big", ("cancel_big",), value("cancel_big"), 0.2, "s", False),
+        ("window_open_big / open_big", ("window_open_big", "open_big"),
+         ratio("window_open_big", "open_big"), 1.25, "", False),
+        ("window_first_transform_big / transform_draw_big",
+         ("window_first_transform_big", "transform_draw_big"),
+         ratio("window_first_transform_big", "transform_draw_big"), 1.5, "", False),
+        ("window_undo_big", ("window_undo_big",), value("window_undo_big"), 0.3, "s", False),
+        ("peak_rss_open_big - window_base_rss", open_rss,
+         above("peak_rss_open_big", "window_base_rss"), (24 * n + 256 * MIB) / MIB, "MiB", False),
+        ("peak_rss_undo_big - window_base_rss", undo_rss,
+         above("peak_rss_undo_big", "window_base_rss"), (48 * n + 256 * MIB) / MIB, "MiB", False),
+        # What the window counts a figure at before it opens one.
+        ("peak_rss_undo_big - window_base_rss, within the admission", undo_rss,
+         above("peak_rss_undo_big", "window_base_rss"), 80 * n / MIB, "MiB", False),
+    ]
+
+
+def has(c, key):
+    return c.get(key) is not None and (key != "n_big" or c[key] > 0)
+
+
 def big_targets(c):
     """The big figure's targets: (what, value, limit, unit, met) for each one whose figures the
     comparison holds."""
     rows = []
+    for what, keys, value, limit, unit, strict in target_list(c):
+        if all(has(c, k) for k in keys):
+            v = value()
+            rows.append((what, v, limit, unit, v < limit if strict else v <= limit))
+    return rows
 
-    def at_most(what, value, limit, unit, strict=False):
-        if value is None or limit is None:
-            return
-        rows.append((what, value, limit, unit, value < limit if strict else value <= limit))
 
-    get = c.get
-    if get("open_big") is not None and get("read_count_big") is not None:
-        at_most("open_big / read_count_big", get("open_big") / get("read_count_big"), 2.5, "")
-    at_most("open_big", get("open_big"), 2.0, "s", strict=True)
-    if get("load") is not None and get("load_parallel_from_chars") is not None:
-        at_most("load / load_parallel_from_chars", get("load") / get("load_parallel_from_chars"),
-                1.0, "")
-    if get("load_big") is not None and get("load_parallel_from_chars_big") is not None:
-        at_most("load_big / load_parallel_from_chars_big",
-                get("load_big") / get("load_parallel_from_chars_big"), 1.0, "")
-    at_most("transform_draw_big", get("transform_draw_big"), 0.3, "s")
-    at_most("transform_draw_big_inside", get("transform_draw_big_inside"), 1.5, "s")
-    at_most("cancel_big", get("cancel_big"), 0.2, "s")
-    if get("peak_rss_big") is not None and get("base_rss") is not None and get("n_big"):
-        at_most("peak_rss_big - base_rss", (get("peak_rss_big") - get("base_rss")) / MIB,
-                (40 * get("n_big") + 256 * MIB) / MIB, "MiB")
+def big_not_run(c):
+    """The targets that could not be measured, and why: (what, limit, unit, reason) for each one
+    missing a figure whose measurement said why it did not run. A target whose figures are
+    simply absent (a run without the big rows) is left out."""
+    reasons = c.get("not_run") or {}
+    rows = []
+    for what, keys, _, limit, unit, _ in target_list(c):
+        missing = [k for k in keys if not has(c, k)]
+        reason = next((reasons[k] for k in missing if k in reasons), None)
+        if missing and reason:
+            rows.append((what, limit, unit, reason))
     return rows
 
 
@@ -102,18 +150,50 @@ def big_table(c):
     """The Markdown lines of the big figure's targets."""
     lines = [f"| at {c['n_big']:,} points (curve file; inside where said) | value | target | met |",
              "|---|---:|---:|:---:|"]
-    for what, value, limit, unit, met in big_targets(c):
-        shown = f"{value:.4f} {unit}".strip() if unit != "MiB" else f"{value:.1f} MiB"
-        bound = f"{limit:.2f} {unit}".strip() if unit != "MiB" else f"{limit:.1f} MiB"
-        sign = "<" if what == "open_big" else "<="
-        lines.append(f"| {what} | {shown} | {sign} {bound} | {'met' if met else 'NO'} |")
-    # No open can take less than converting the file's numbers; beside the open's ratio, what
-    # that alone comes to.
+
+    def shown(v, unit):
+        return f"{v:.1f} MiB" if unit == "MiB" else f"{v:.4f} {unit}".strip()
+
+    def bound(limit, unit, strict):
+        sign = "<" if strict else "<="
+        return f"{sign} {limit:.1f} MiB" if unit == "MiB" else f"{sign} {limit:.2f} {unit}".strip()
+
+    met = {row[0]: row for row in big_targets(c)}
+    not_run = {row[0]: row for row in big_not_run(c)}
+    for what, _, _, limit, unit, strict in target_list(c):
+        if what in met:
+            lines.append(f"| {what} | {shown(met[what][1], unit)} | {bound(limit, unit, strict)} "
+                         f"| {'met' if met[what][4] else 'NO'} |")
+        elif what in not_run:
+            lines.append(f"| {what} | not run: {not_run[what][3]} | {bound(limit, unit, strict)} "
+                         f"| - |")
+    # Beside the open's targets, what converting the numbers comes to against reading the
+    # bytes; and the redo, which has no target of its own.
     if c.get("convert_big") is not None and c.get("read_count_big") is not None:
         floor = c["convert_big"] / c["read_count_big"]
         lines.append(f"| convert_big / read_count_big (the numbers converted, nothing stored) "
                      f"| {floor:.4f} | no target | - |")
+    if c.get("window_redo_big") is not None:
+        lines.append(f"| window_redo_big | {c['window_redo_big']:.4f} s | no target | - |")
     return lines
+
+
+WINDOW_ROWS = ("window_open_big", "window_first_transform_big", "window_undo_big",
+               "window_redo_big", "window_base_rss", "peak_rss_open_big", "peak_rss_undo_big")
+
+
+def window_rows(path, n_big):
+    """The window's rows from window_bench.py's JSON, and "not_run" with why for the ones it
+    could not measure (all of them when it wrote nothing)."""
+    if not Path(path).is_file():
+        return {"not_run": {k: f"the window's measurement wrote no {path}" for k in WINDOW_ROWS}}
+    window = json.loads(Path(path).read_text())
+    if window.get("points") != n_big:
+        sys.exit(f"{path}: the window opened {window.get('points')} points, expected {n_big}")
+    rows = {k: window[k] for k in WINDOW_ROWS if k in window}
+    if window.get("not_run"):
+        rows["not_run"] = window["not_run"]
+    return rows
 
 
 def main():
@@ -126,7 +206,7 @@ def main():
     parser.add_argument("--rss_figure", required=True)
     parser.add_argument("--n_big", type=int, default=0,
                         help="the big figure's point count; 0: the run has no big rows")
-    parser.add_argument("--rss_big", help="peak_rss with the big curve figure")
+    parser.add_argument("--window", help="window_bench.py's measurements of the big figure")
     parser.add_argument("--machine", default="")
     parser.add_argument("--json_out", required=True)
     parser.add_argument("--table_out", required=True)
@@ -204,12 +284,10 @@ def main():
             "transform_draw_big": big("RotateDraw/curve"),
             "transform_draw_big_inside": big("RotateDraw/inside"),
             "cancel_big": big("CancelOpen/curve"),
+            "open_floor_big": big("OpenFloor/curve"),
         })
-        if args.rss_big:
-            big_figure = json.loads(Path(args.rss_big).read_text())
-            if big_figure["points"] != n_big:
-                sys.exit(f"peak_rss loaded {big_figure['points']} points, expected {n_big}")
-            compare["peak_rss_big"] = big_figure["vm_hwm"]
+        if args.window:
+            compare.update(window_rows(args.window, n_big))
     Path(args.json_out).write_text(json.dumps(compare, indent=1) + "\n")
 
     # The lines of the table: ours, the peer, and the target on ours / peer where the issue

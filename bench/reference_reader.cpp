@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -274,6 +276,79 @@ std::size_t ConvertLinesParallel(const std::filesystem::path &path, unsigned thr
         sum += sums[k];
     }
     return total;
+}
+
+TFreshPages::TFreshPages(std::size_t bytes)
+    : m_bytes(std::max<std::size_t>(bytes, 1))
+{
+    // No reserve: only the pages written are ever backed.
+    void *const at = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE,
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = at;
+    // Huge pages where the system gives them, as the engine asks for its own large arrays.
+    ::madvise(m_data, m_bytes, MADV_HUGEPAGE);
+}
+
+TFreshPages::~TFreshPages()
+{
+    if (m_data)
+        ::munmap(m_data, m_bytes);
+}
+
+TFreshPages::TFreshPages(TFreshPages &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_bytes(std::exchange(other.m_bytes, 0))
+{ }
+
+std::size_t ConvertAndStoreParallel(
+    const std::filesystem::path &path, unsigned threads, std::vector<TStoredRun> &runs)
+{
+    runs.clear();
+    const TMappedFile file(path);
+    const TBody body = BodyOf(file);
+    if (!body.begin)
+        return 0;
+    const unsigned count = std::clamp(threads, 1u, kMaxThreads);
+    const std::vector<const char *> starts = LineStarts(body.begin, file.end(), count);
+    // "0;0\n" is the shortest line.
+    constexpr std::size_t kShortestLine = 4;
+    runs.reserve(count);
+    for (unsigned k = 0; k < count; ++k) {
+        const auto most = static_cast<std::size_t>(starts[k + 1] - starts[k]) / kShortestLine + 1;
+        runs.push_back({ TFreshPages(most * sizeof(TRealPoint)),
+            TFreshPages(most * sizeof(TScreenPoint)), 0 });
+    }
+    RunEach(count, [&](unsigned k) {
+        auto *const points = static_cast<TRealPoint *>(runs[k].points.data());
+        auto *const screen = static_cast<TScreenPoint *>(runs[k].screen.data());
+        const auto convert = [](const char *at, const char *end, double &value) {
+            return ReadPlainNumber(at, end, '.', value);
+        };
+        runs[k].lines = ParseLines(starts[k], starts[k + 1], 0, SIZE_MAX, convert,
+            [points, screen](std::size_t i, const TRealPoint &p) {
+                points[i] = p;
+                screen[i] = TScreenPoint {};
+            });
+    });
+    std::size_t total = 0;
+    for (const TStoredRun &run : runs)
+        total += run.lines;
+    return total;
+}
+
+double StoredSum(const std::vector<TStoredRun> &runs)
+{
+    double sum = 0;
+    for (const TStoredRun &run : runs) {
+        const auto *const points = static_cast<const TRealPoint *>(run.points.data());
+        double total = 0;
+        for (std::size_t i = 0; i < run.lines; ++i)
+            total += points[i].X + points[i].Y;
+        sum += total;
+    }
+    return sum;
 }
 
 std::size_t ReadAndCountLinesParallel(const std::filesystem::path &path, unsigned threads)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures Affine2D side by side with the tools a user would otherwise script: builds the
-# benchmarks in Release, generates their point files, runs ours and the peers on the same files
-# in one run (medians of several repetitions), and writes build/bench/compare.json, the table
+# benchmarks and the program in Release, generates their point files, runs ours and the peers on
+# the same files in one run (medians of several repetitions), times the big figure in the real
+# window on a private Xvfb display, and writes build/bench/compare.json, the table
 # (build/bench/table.md) and the load plot (build/bench/load.png). Installs what is missing.
 #
 #   AFFINE2D_BENCH_SIZES        point counts, largest last (default 100000,1000000,10000000)
@@ -15,7 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
 
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev util-linux \
-    python3-numpy python3-pandas python3-pil python3-matplotlib
+    python3-numpy python3-pandas python3-pil python3-matplotlib xvfb xdotool
 ensure_locale ru_RU.UTF-8 # the decimal-comma load under a comma locale
 
 sizes=${AFFINE2D_BENCH_SIZES:-100000,1000000,10000000}
@@ -47,7 +48,7 @@ build="$root/build/bench"
 data="$build/data"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DAFFINE2D_BUILD_BENCH=ON \
     -DAFFINE2D_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target gen_points bench_engine bench_ui peak_rss -j"$(nproc)"
+cmake --build "$build" --target gen_points bench_engine bench_ui peak_rss affine2d -j"$(nproc)"
 
 echo "Generating point files in $data"
 for kind in mixed comma spread inside; do
@@ -70,14 +71,20 @@ echo "Peers: numpy, pandas, Pillow"
     --repetitions "$repetitions" >"$build/peers.json"
 "$build/bench/peak_rss" >"$build/rss_base.json"
 "$build/bench/peak_rss" "$data/mixed_$n.v1.txt" "$data/mixed_$n.v1.txt" >"$build/rss_figure.json"
-"$build/bench/peak_rss" "$data/curve_$n_big.v1.txt" >"$build/rss_big.json"
+echo "The big figure in the real window"
+# A row it cannot measure says why in its JSON; nothing here stops the run.
+rm -f "$build/window.json"
+"$python" "$root/bench/window_bench.py" --program "$build/ui/affine2d" \
+    --file "$data/curve_$n_big.v1.txt" --points "$n_big" --repetitions 3 \
+    --cpus "${cpu_list/none/}" --log "$build/window.log" --out "$build/window.json" ||
+    echo "the window's measurement failed; the table says its rows did not run"
 
 model=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 machine="${model:-unknown CPU}, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) RAM, Linux $(uname -r)"
 if [ "$cpu_list" != none ]; then machine+=", runs pinned to CPUs $cpu_list"; fi
 "$python" "$root/bench/compare.py" --n "$n" --engine "$build/engine.json" --ui "$build/ui.json" \
     --peers "$build/peers.json" --rss_base "$build/rss_base.json" \
-    --rss_figure "$build/rss_figure.json" --n_big "$n_big" --rss_big "$build/rss_big.json" \
+    --rss_figure "$build/rss_figure.json" --n_big "$n_big" --window "$build/window.json" \
     --machine "$machine" \
     --json_out "$build/compare.json" --table_out "$build/table.md" --plot_out "$build/load.png"
 echo "Wrote $build/compare.json, $build/table.md and $build/load.png"
