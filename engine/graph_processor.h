@@ -6,7 +6,7 @@
 //   point_file.cpp       LoadFromFile (its line reading: point_reader.cpp, point_read_threads.cpp)
 //   transforms.cpp       Translate, Reflect, Scale, Rotate, TransformPoint, ApplyMatrix,
 //                        ApplyMatrixFrom, Apply
-// and DrawSegment and DrawPolyline, which Draw calls, are raster.cpp's (raster.h).
+// and raster.h's DrawSegment and DrawPolyline, which Draw calls: raster_walk.cpp, raster_parts.cpp.
 
 #include "figure_arrays.h"
 #include "load_outcome.h"

@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Number text, the one reader and the one formatter of the program. D is the decimal
-// separator of the C library's numeric locale (localeconv()) at the moment of the call.
+// separator of the C library's numeric locale (localeconv()) at the moment of the call. The
+// reader and the separators are number_reader.cpp's, the formatters number_format.cpp's.
 
 // The decimal separator now in effect: "," or "." (a multi-byte separator counts as ".").
 char DecimalSeparator();

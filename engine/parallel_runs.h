@@ -13,7 +13,7 @@
 
 // Splitting large work over threads, for the engine's loops whose result does not depend on
 // how the work was split: the point file's lines (point_read_threads.cpp), the polyline's
-// segments (raster.cpp), the figure's copy and projection (graph_processor.cpp) and the
+// segments (raster_parts.cpp), the figure's copy and projection (graph_processor.cpp) and the
 // transforms (transforms.cpp).
 
 // Work of fewer items than this (lines of a point file, points of a polyline) is done on the

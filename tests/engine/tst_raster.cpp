@@ -18,8 +18,6 @@
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 constexpr uint32_t background = 0xFF102030u;
 constexpr uint32_t ink = 0x00ABCDEFu;
 constexpr uint32_t inkPixel = 0xFF000000u | ink;
@@ -67,187 +65,96 @@ QList<QPoint> inRowOrder(QList<QPoint> points)
     return points;
 }
 
+// The walk's rule from its definition, in the plainest arithmetic. The segment takes |dmajor|
+// unit steps along its major axis (x when |dx| >= |dy|, else y), from its start up to but not
+// including its end. At step k the segment itself lies k |dminor| / |dmajor| from the start along
+// the minor axis, and the pixel painted is the one nearest that point, an exact half going
+// toward the end.
+struct Rule
+{
+    explicit Rule(Segment s)
+    {
+        const int64_t dx = int64_t(s.x1) - s.x0;
+        const int64_t dy = int64_t(s.y1) - s.y0;
+        xMajor = std::abs(dx) >= std::abs(dy);
+        const int64_t dMajor = xMajor ? dx : dy;
+        const int64_t dMinor = xMajor ? dy : dx;
+        majorStart = xMajor ? s.x0 : s.y0;
+        minorStart = xMajor ? s.y0 : s.x0;
+        majorDir = dMajor < 0 ? -1 : 1;
+        minorDir = dMinor < 0 ? -1 : 1;
+        length = static_cast<uint64_t>(std::abs(dMajor));
+        rise = static_cast<uint64_t>(std::abs(dMinor));
+    }
+
+    // The step whose major coordinate is a; false when the segment takes none there.
+    bool stepAt(int64_t a, uint64_t &k) const
+    {
+        const int64_t from = (a - majorStart) * majorDir;
+        if (from < 0 || static_cast<uint64_t>(from) >= length)
+            return false;
+        k = static_cast<uint64_t>(from);
+        return true;
+    }
+
+    // The pixel of step k < length.
+    void pixel(uint64_t k, int64_t &x, int64_t &y) const
+    {
+        // k |dminor| < 2^64, so the offset k |dminor| / |dmajor| is exact as a quotient and a
+        // remainder; the remainder is at least half of |dmajor| when the nearer integer (or the
+        // one toward the end, at an exact half) is the next one up.
+        const uint64_t numerator = k * rise;
+        const uint64_t whole = numerator / length;
+        const uint64_t remainder = numerator % length;
+        const auto offset = static_cast<int64_t>(whole + (2 * remainder >= length ? 1 : 0));
+        const int64_t major = majorStart + majorDir * static_cast<int64_t>(k);
+        const int64_t minor = minorStart + minorDir * offset;
+        x = xMajor ? major : minor;
+        y = xMajor ? minor : major;
+    }
+
+    bool xMajor;
+    int64_t majorStart, minorStart;
+    int64_t majorDir, minorDir;
+    uint64_t length; // the steps: |dmajor|, none for a zero-length segment
+    uint64_t rise; // |dminor|
+};
+
 void plot(QImage &image, int64_t x, int64_t y)
 {
     if (x >= 0 && x < image.width() && y >= 0 && y < image.height())
         reinterpret_cast<uint32_t *>(image.scanLine(static_cast<int>(y)))[x] = inkPixel;
 }
 
-// The rule written out step by step over the whole segment, clipping each pixel on its own:
-// minor offset at major step k is round(k * |dminor| / |dmajor|), halves away from the start.
+// The rule over the whole segment, each pixel clipped on its own.
 void referenceWalk(QImage &image, Segment s)
 {
-    const int64_t dx = int64_t(s.x1) - s.x0;
-    const int64_t dy = int64_t(s.y1) - s.y0;
-    const int64_t adx = std::abs(dx);
-    const int64_t ady = std::abs(dy);
-    const int64_t sx = dx < 0 ? -1 : 1;
-    const int64_t sy = dy < 0 ? -1 : 1;
-    if (adx >= ady) {
-        for (int64_t k = 0; k < adx; ++k)
-            plot(image, s.x0 + sx * k, s.y0 + sy * ((2 * k * ady + adx) / (2 * adx)));
-    } else {
-        for (int64_t k = 0; k < ady; ++k)
-            plot(image, s.x0 + sx * ((2 * k * adx + ady) / (2 * ady)), s.y0 + sy * k);
+    const Rule rule(s);
+    for (uint64_t k = 0; k < rule.length; ++k) {
+        int64_t x, y;
+        rule.pixel(k, x, y);
+        plot(image, x, y);
     }
 }
 
-// The same rule evaluated only at the major coordinates the image has, in 128 bits: fit for
-// segments far too long to walk, and free of any clipping arithmetic.
+// The rule at only the major coordinates the image has: fit for segments far too long to walk,
+// and free of any clipping arithmetic.
 void referenceByColumn(QImage &image, Segment s)
 {
-    const int64_t dx = int64_t(s.x1) - s.x0;
-    const int64_t dy = int64_t(s.y1) - s.y0;
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const int64_t da = std::abs(xMajor ? dx : dy);
-    const int64_t adb = std::abs(xMajor ? dy : dx);
-    if (da == 0)
-        return;
-    const int64_t a0 = xMajor ? s.x0 : s.y0;
-    const int64_t b0 = xMajor ? s.y0 : s.x0;
-    const int64_t sa = (xMajor ? dx : dy) < 0 ? -1 : 1;
-    const int64_t sb = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const int limit = xMajor ? image.width() : image.height();
-    for (int a = 0; a < limit; ++a) {
-        const int64_t k = sa * (a - a0);
-        if (k < 0 || k >= da)
-            continue;
-        const auto m = static_cast<int64_t>((Wide(2) * k * adb + da) / (Wide(2) * da));
-        const int64_t b = b0 + sb * m;
-        if (xMajor)
-            plot(image, a, b);
-        else
-            plot(image, b, a);
-    }
-}
-
-// The clipped walk as it was first written, carrying the error from step to step: the faster
-// walks must give its pixels bit for bit.
-template <typename T>
-int64_t firstStepReaching(int64_t target, int64_t da, int64_t adb)
-{
-    const T num = T(da) * (2 * target - 1);
-    const T den = T(2) * adb;
-    return static_cast<int64_t>((num + den - 1) / den);
-}
-
-// Largest k with m(k) <= target, for 0 <= target < adb:
-// m(k) <= t  <=>  2 k adb + da < 2 da (t + 1)  <=>  2 k adb <= da (2t + 1) - 1.
-template <typename T>
-int64_t lastStepWithin(int64_t target, int64_t da, int64_t adb)
-{
-    const T num = T(da) * (2 * target + 1) - 1;
-    return static_cast<int64_t>(num / (T(2) * adb));
-}
-
-// m and the error at step k > 0.
-template <typename T>
-void stateAt(int64_t k, int64_t da, int64_t adb, int64_t &m, int64_t &e)
-{
-    const T num = T(2 * adb) * k + da;
-    m = static_cast<int64_t>(num / (2 * da));
-    e = static_cast<int64_t>(num % (2 * da)) - 2 * da;
-}
-
-void classicWalk(QImage &image, Segment s)
-{
-    const int64_t x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
-    const struct
-    {
-        uint32_t *pixels;
-        ptrdiff_t stride;
-        int64_t width, height;
-    } c { reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.width(),
-        image.height() };
-    const uint32_t colour = inkPixel;
-    // Every pixel of the walk lies in the box of the two ends.
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= c.width || std::max(y0, y1) < 0
-        || std::min(y0, y1) >= c.height)
-        return;
-
-    const int64_t dx = x1 - x0;
-    const int64_t dy = y1 - y0;
-    const int64_t adx = dx < 0 ? -dx : dx;
-    const int64_t ady = dy < 0 ? -dy : dy;
-    const bool xMajor = adx >= ady;
-    const int64_t da = xMajor ? adx : ady;
-    const int64_t adb = xMajor ? ady : adx;
-    if (da == 0)
-        return;
-    const int64_t a0 = xMajor ? x0 : y0;
-    const int64_t b0 = xMajor ? y0 : x0;
-    const bool aUp = (xMajor ? dx : dy) > 0;
-    const bool bUp = (xMajor ? dy : dx) >= 0;
-    const int64_t aLimit = xMajor ? c.width : c.height;
-    const int64_t bLimit = xMajor ? c.height : c.width;
-
-    // Steps whose major coordinate is inside.
-    int64_t kFirst = 0;
-    int64_t kLast = da - 1;
-    if (aUp) {
-        kFirst = std::max(kFirst, -a0);
-        kLast = std::min(kLast, aLimit - 1 - a0);
-    } else {
-        kFirst = std::max(kFirst, a0 - (aLimit - 1));
-        kLast = std::min(kLast, a0);
-    }
-
-    // Offsets m whose minor coordinate is inside, then the steps that have them; m(k) does not
-    // decrease, so they form one run.
-    int64_t mLow = bUp ? -b0 : b0 - (bLimit - 1);
-    int64_t mHigh = bUp ? bLimit - 1 - b0 : b0;
-    mLow = std::max<int64_t>(mLow, 0);
-    mHigh = std::min(mHigh, adb);
-    if (mLow > mHigh)
-        return;
-    const bool narrow = da < (int64_t(1) << 30);
-    if (mLow > 0)
-        kFirst = std::max(kFirst,
-            narrow ? firstStepReaching<int64_t>(mLow, da, adb)
-                   : firstStepReaching<Wide>(mLow, da, adb));
-    if (mHigh < adb)
-        kLast = std::min(kLast,
-            narrow ? lastStepWithin<int64_t>(mHigh, da, adb)
-                   : lastStepWithin<Wide>(mHigh, da, adb));
-    if (kFirst > kLast)
-        return;
-
-    // State at kFirst: m and the error e = (2 k adb + da) mod 2da - 2da, in [-2da, 0).
-    const int64_t twoDa = 2 * da;
-    const int64_t twoAdb = 2 * adb;
-    int64_t m = 0;
-    int64_t e = da - twoDa;
-    if (kFirst > 0) {
-        if (narrow)
-            stateAt<int64_t>(kFirst, da, adb, m, e);
-        else
-            stateAt<Wide>(kFirst, da, adb, m, e);
-    }
-    const int64_t a = aUp ? a0 + kFirst : a0 - kFirst;
-    const int64_t b = bUp ? b0 + m : b0 - m;
-    const ptrdiff_t aStep = xMajor ? 1 : c.stride;
-    const ptrdiff_t bStep = xMajor ? c.stride : 1;
-    const ptrdiff_t majorStep = aUp ? aStep : -aStep;
-    const ptrdiff_t minorStep = bUp ? bStep : -bStep;
-
-    // Offsets rather than a moving pointer: one step past the last pixel may lie outside the
-    // buffer, which an offset may and a pointer may not.
-    ptrdiff_t at = static_cast<ptrdiff_t>(a * aStep + b * bStep);
-    uint32_t *const px = c.pixels;
-    for (int64_t n = kLast - kFirst + 1; n > 0; --n) {
-        px[at] = colour;
-        at += majorStep;
-        e += twoAdb;
-        if (e >= 0) {
-            e -= twoDa;
-            at += minorStep;
+    const Rule rule(s);
+    const int64_t limit = rule.xMajor ? image.width() : image.height();
+    // Only those the segment's ends span need a look.
+    const int64_t end = rule.xMajor ? s.x1 : s.y1;
+    const int64_t from = std::max<int64_t>(0, std::min(rule.majorStart, end));
+    const int64_t to = std::min(limit - 1, std::max(rule.majorStart, end));
+    for (int64_t a = from; a <= to; ++a) {
+        uint64_t k;
+        int64_t x, y;
+        if (rule.stepAt(a, k)) {
+            rule.pixel(k, x, y);
+            plot(image, x, y);
         }
     }
-}
-
-int64_t majorLength(Segment s)
-{
-    return std::max(std::abs(int64_t(s.x1) - s.x0), std::abs(int64_t(s.y1) - s.y0));
 }
 
 // Empty when equal, else where and how the two first differ.
@@ -353,8 +260,8 @@ private slots:
     void polylinePixels();
     void clippedEqualsWhole_data();
     void clippedEqualsWhole();
-    void matchesClassicWalk_data();
-    void matchesClassicWalk();
+    void fasterWalksMatchRule_data();
+    void fasterWalksMatchRule();
     void polylineEqualsSegments();
     void fullTilesKeepLatePixels_data();
     void fullTilesKeepLatePixels();
@@ -498,7 +405,7 @@ void tst_Raster::clippedEqualsWhole()
         if (!diff.isEmpty())
             QFAIL((which + "against the rule per column, " + diff).constData());
 
-        if (majorLength(s) <= 300000) {
+        if (Rule(s).length <= 300000) {
             expected.fill(background);
             referenceWalk(expected, s);
             diff = difference(actual, expected);
@@ -508,7 +415,7 @@ void tst_Raster::clippedEqualsWhole()
     }
 }
 
-void tst_Raster::matchesClassicWalk_data()
+void tst_Raster::fasterWalksMatchRule_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -527,8 +434,8 @@ void tst_Raster::matchesClassicWalk_data()
 }
 
 // Random segments of every kind, and ones chosen about the bounds of the walk's faster paths;
-// the pixels must be those of the classic walk.
-void tst_Raster::matchesClassicWalk()
+// the pixels must be those of the rule.
+void tst_Raster::fasterWalksMatchRule()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -571,7 +478,7 @@ void tst_Raster::matchesClassicWalk()
         actual.fill(background);
         DrawSegment(actual, s.x0, s.y0, s.x1, s.y1, ink);
         expected.fill(background);
-        classicWalk(expected, s);
+        referenceByColumn(expected, s);
         const QByteArray diff = difference(actual, expected);
         if (!diff.isEmpty())
             QFAIL(("seed " + QByteArray::number(seed) + ", segment " + QByteArray::number(i) + " "
@@ -776,13 +683,12 @@ void tst_Raster::largePolylineEqualsSegments()
     QByteArray diff = difference(byLine, bySegment);
     if (!diff.isEmpty())
         QFAIL(("seed " + QByteArray::number(seed) + ": " + diff).constData());
-    QImage classic = blank(width, height);
+    QImage byRule = blank(width, height);
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        classicWalk(classic, { points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y });
-    diff = difference(byLine, classic);
+        referenceByColumn(byRule, { points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y });
+    diff = difference(byLine, byRule);
     if (!diff.isEmpty())
-        QFAIL(("seed " + QByteArray::number(seed) + ", against the classic walk: " + diff)
-                  .constData());
+        QFAIL(("seed " + QByteArray::number(seed) + ", against the rule: " + diff).constData());
 }
 
 void tst_Raster::stopRequest_data()
