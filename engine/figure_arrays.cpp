@@ -2,18 +2,12 @@
 
 #include "parallel_runs.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 namespace {
-
-// Blocks are aligned to the huge page, so that all of a block can be backed by them.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::align_val_t kBlockAlign { kHugePage };
 
 struct TSpare
 {
@@ -72,9 +66,10 @@ void *FigureBlocks::Allocate(std::size_t bytes)
             }
         }
     }
-    void *block = ::operator new(bytes, kBlockAlign);
-    ::madvise(block, (bytes + kHugePage - 1) & ~(kHugePage - 1), MADV_HUGEPAGE);
-    return block;
+    // No huge pages asked for: where the kernel compacts memory to give them (transparent huge
+    // pages on advice), the first touch of a new figure's pages cost three times what it does
+    // on plain pages (a first transform of 10^8 points 0.9 s instead of 0.3 s).
+    return ::operator new(bytes);
 }
 
 void FigureBlocks::Free(void *block, std::size_t bytes) noexcept
@@ -94,7 +89,7 @@ void FigureBlocks::Free(void *block, std::size_t bytes) noexcept
         }
     }
     if (gone.Block)
-        ::operator delete(gone.Block, kBlockAlign);
+        ::operator delete(gone.Block);
 }
 
 void FigureBlocks::Release() noexcept
@@ -106,7 +101,7 @@ void FigureBlocks::Release() noexcept
     }
     for (const TSpare &spare : gone)
         if (spare.Block)
-            ::operator delete(spare.Block, kBlockAlign);
+            ::operator delete(spare.Block);
 }
 
 std::size_t FigureBlocks::SpareBytes() noexcept

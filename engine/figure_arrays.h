@@ -16,8 +16,8 @@
 
 // Blocks of a figure's size come from here: a block freed by one array is handed to the next
 // that asks for exactly as many bytes, because its pages are already the process's, while a new
-// block's are zeroed by the kernel on their first touch (the largest cost of a new array). New
-// blocks are placed on huge pages where the kernel gives them. Smaller requests go to the heap.
+// block's are zeroed by the kernel on their first touch (the largest cost of a new array).
+// Smaller requests go to the heap.
 namespace FigureBlocks {
 // Requests of at least this many bytes are figure blocks.
 constexpr std::size_t kFrom = std::size_t(1) << 20;
