@@ -1,6 +1,5 @@
 // Peak memory of a figure: loads the file through the engine and hands the points over as the
-// window's open command does (the snapshot takes the engine's buffer, the engine copies it
-// back), then prints the process's peak resident set (VmHWM) and its resident set now (VmRSS),
+// window's open command does (the snapshot and the engine share the figure read), then prints the process's peak resident set (VmHWM) and its resident set now (VmRSS),
 // in bytes, as one JSON object. Without a file it prints the same for the process with no
 // figure. With a second file it then opens that one over the first, the first's snapshot held
 // while the load runs as the window holds it, and adds the peak of that re-open alone

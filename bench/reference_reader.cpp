@@ -286,9 +286,8 @@ TFreshPages::TFreshPages(std::size_t bytes)
         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
+    // Plain pages, as the engine's own large arrays have.
     m_data = at;
-    // Huge pages where the system gives them, as the engine asks for its own large arrays.
-    ::madvise(m_data, m_bytes, MADV_HUGEPAGE);
 }
 
 TFreshPages::~TFreshPages()
