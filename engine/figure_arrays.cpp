@@ -28,6 +28,12 @@ std::array<TSpare, 2> &Spares()
     return spares;
 }
 
+std::atomic<std::uint64_t> &ReuseCount()
+{
+    static std::atomic<std::uint64_t> reused { 0 };
+    return reused;
+}
+
 std::atomic<std::uint64_t> &CopyCount()
 {
     static std::atomic<std::uint64_t> copies { 0 };
@@ -62,6 +68,7 @@ void *FigureBlocks::Allocate(std::size_t bytes)
                 if (i == 0)
                     spares[0] = spares[1];
                 spares[1] = {};
+                ReuseCount().fetch_add(1, std::memory_order_relaxed);
                 return block;
             }
         }
@@ -94,10 +101,22 @@ void FigureBlocks::Free(void *block, std::size_t bytes) noexcept
 
 void FigureBlocks::Release() noexcept
 {
+    KeepOnly(0, 0);
+}
+
+void FigureBlocks::KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept
+{
     std::array<TSpare, 2> gone;
     {
         const std::lock_guard hold(SpareLock());
-        gone = std::exchange(Spares(), {});
+        auto &spares = Spares();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < spares.size(); ++i) {
+            const TSpare spare = std::exchange(spares[i], TSpare {});
+            const bool keep = spare.Block && spare.Bytes != 0
+                && (spare.Bytes == bytes || spare.Bytes == otherBytes);
+            (keep ? spares[kept++] : gone[i]) = spare;
+        }
     }
     for (const TSpare &spare : gone)
         if (spare.Block)
@@ -111,6 +130,11 @@ std::size_t FigureBlocks::SpareBytes() noexcept
     for (const TSpare &spare : Spares())
         bytes += spare.Block ? spare.Bytes : 0;
     return bytes;
+}
+
+std::uint64_t FigureBlocks::Reused() noexcept
+{
+    return ReuseCount().load(std::memory_order_relaxed);
 }
 
 std::uint64_t TRealPix::Copies() noexcept

@@ -27,8 +27,12 @@ void *Allocate(std::size_t bytes);
 void Free(void *block, std::size_t bytes) noexcept;
 // Frees every block kept, before something of another size needs the memory.
 void Release() noexcept;
+// Frees every block kept but those of either size.
+void KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept;
 // What the kept blocks hold.
 std::size_t SpareBytes() noexcept;
+// How many requests a kept block has met since the program started.
+std::uint64_t Reused() noexcept;
 } // namespace FigureBlocks
 
 // std::allocator's interface over FigureBlocks, except that an element the container

@@ -266,13 +266,12 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::LoadFromFile(
 std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
     const std::filesystem::path &path, TLoadWatch *watch)
 {
-    // Swapped out rather than cleared, so that the old figure's memory is given back; so are
-    // the blocks kept for arrays of the old figure's size, which a new figure seldom has.
+    // Swapped out rather than cleared, so that the old figure's memory is given back (kept for
+    // a figure of its size, see below).
     const auto empty = [this] {
         TRealPix().swap(Points);
         TScreenPix().swap(ScreenPoints);
         Count = 0;
-        FigureBlocks::Release();
     };
     empty();
     TLoadOutcome outcome;
@@ -309,9 +308,13 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             return stop(TLoadKind::NegativeCount, 1);
         const auto count = static_cast<std::size_t>(*n);
         outcome.NeededBytes = count * FigureBytesPerPoint();
-        // What is free less the margin the system keeps, so that the warning's figures are
+        // Blocks kept for arrays of another size go back to the system; those of this figure's
+        // sizes (the same file opened again) are its arrays' pages, already touched, and count as
+        // free. What is free less the margin the system keeps, so that the warning's figures are
         // the ones compared.
-        outcome.FreeBytes = UsableForFigure();
+        FigureBlocks::KeepOnly(count * sizeof(TRealPoint), count * sizeof(TScreenPoint));
+        const std::uint64_t usable = UsableForFigure();
+        outcome.FreeBytes = usable == UINT64_MAX ? usable : usable + FigureBlocks::SpareBytes();
         if (outcome.NeededBytes > outcome.FreeBytes)
             return stop(TLoadKind::TooLarge, 1);
 

@@ -6,7 +6,9 @@
 #include "figure_arrays.h"
 #include "graph_processor.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -21,6 +23,7 @@ private slots:
     void readingCopiesNothing();
     void engineWorkLeavesSharedFigures();
     void freedBlocksAreReused();
+    void reopenedFigureTakesItsOldPages();
 };
 
 namespace {
@@ -152,6 +155,40 @@ void TestFigureArrays::freedBlocksAreReused()
         const TRealPix small(10);
     }
     QCOMPARE(FigureBlocks::SpareBytes(), std::size_t(0));
+}
+
+// A figure loaded again over one of its size is read into the pages of the old one; a load of
+// another size gives the kept blocks back first.
+void TestFigureArrays::reopenedFigureTakesItsOldPages()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const char *name, int n) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        QByteArray text = QByteArray::number(n) + '\n';
+        for (int i = 0; i < n; ++i)
+            text += QByteArray::number(i) + ';' + QByteArray::number(-i) + '\n';
+        file.write(text);
+        return path;
+    };
+    constexpr int n = 140000; // 2.2 MB of points, 1.1 MB of screen points
+    const QString same = write("same.txt", n);
+    const QString other = write("other.txt", n + 1);
+    FigureBlocks::Release();
+    T2DGraphProgesor e;
+    QCOMPARE(e.LoadFromFile(same.toStdString()).Kind, TLoadKind::Complete);
+    const std::uint64_t reused = FigureBlocks::Reused();
+    QCOMPARE(e.LoadFromFile(same.toStdString()).Kind, TLoadKind::Complete);
+    QCOMPARE(FigureBlocks::Reused(), reused + 2); // the world and the screen points
+    QCOMPARE(e.Points[n - 1], (TRealPoint { n - 1.0, 1.0 - n }));
+    QCOMPARE(FigureBlocks::SpareBytes(), std::size_t(0));
+    QCOMPARE(e.LoadFromFile(other.toStdString()).Kind, TLoadKind::Complete);
+    QCOMPARE(FigureBlocks::Reused(), reused + 2);
+    QCOMPARE(FigureBlocks::SpareBytes(), std::size_t(0));
+    QCOMPARE(e.Count, n + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFigureArrays)
