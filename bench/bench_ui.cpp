@@ -124,7 +124,7 @@ void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
             w.form->FormCreate();
         w.Check();
         PerItem(state, static_cast<double>(n));
-        state.SetLabel("snapshot copy, list, draw");
+        state.SetLabel("the snapshot shared, list, draw");
     });
 }
 

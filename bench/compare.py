@@ -342,8 +342,8 @@ def main():
     more(f"OpenCommand/mixed/{n}", "open command: load, snapshot, rebuild")
     more(f"FormCreate/inside/{n}", "view rebuild, figure inside the surface")
     for name, what in (("RotateAndRecord", "rotate, its step recorded, redraw"),
-                       ("Undo", "undo: a copy of the figure and a redraw"),
-                       ("Redo", "redo: a copy of the figure and a redraw")):
+                       ("Undo", "undo: the step's figure shared, and a redraw"),
+                       ("Redo", "redo: the step's figure shared, and a redraw")):
         more(f"{name}/{n}", what)
     more(f"PointListRowText/{n}", "one row's text of the point list", 1, "row")
     for size in sorted({int(k.split("/")[-1]) for k in ours if k.startswith("PointListPopupOpen/")}):
