@@ -70,10 +70,10 @@ std::string_view HeaderCountText(std::string_view line)
     return eq == std::string_view::npos ? line : line.substr(eq + 1);
 }
 
-// The count the header line holds, nothing when it holds none; ParseCount without the
-// exception, so that a header of any length costs nothing when it is not a number. skipCR
-// passes over CR bytes, as the file's own header line is read.
-std::optional<int32_t> HeaderCount(std::string_view line, bool skipCR)
+// The number the header line holds, nothing when it holds none: a decimal one held at the 64-bit
+// range once past it, a hexadecimal one as its 32-bit pattern. skipCR passes over CR bytes, as
+// the file's own header line is read.
+std::optional<int64_t> HeaderNumber(std::string_view line, bool skipCR)
 {
     THeaderChars t(HeaderCountText(line), skipCR);
     while (!t.AtEnd() && t.Peek() == ' ')
@@ -115,8 +115,8 @@ std::optional<int32_t> HeaderCount(std::string_view line, bool skipCR)
         negative = first == '-';
         t.Take();
     }
-    // Held at 2^32 once past it, which is out of range either way, so it cannot overflow.
-    constexpr uint64_t kBeyond = uint64_t(1) << 32;
+    // Held at 2^63 once past it, so that it cannot overflow.
+    constexpr uint64_t kBeyond = uint64_t(1) << 63;
     uint64_t value = 0;
     bool any = false;
     for (; !t.AtEnd(); t.Take()) {
@@ -124,15 +124,25 @@ std::optional<int32_t> HeaderCount(std::string_view line, bool skipCR)
         if (c < '0' || c > '9')
             return std::nullopt;
         any = true;
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), kBeyond);
+        const auto digit = static_cast<uint64_t>(c - '0');
+        value = value > (kBeyond - digit) / 10 ? kBeyond : value * 10 + digit;
     }
     if (!any)
         return std::nullopt;
-    const int64_t signedValue
-        = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+    if (negative)
+        return value == kBeyond ? INT64_MIN : -static_cast<int64_t>(value);
+    return value == kBeyond ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+// The count the header line holds, nothing when it holds none or one beyond the 32-bit range;
+// ParseCount without the exception, so that a header of any length costs nothing when it is not
+// a number.
+std::optional<int32_t> HeaderCount(std::string_view line, bool skipCR)
+{
+    const std::optional<int64_t> n = HeaderNumber(line, skipCR);
+    if (!n || *n < INT32_MIN || *n > INT32_MAX)
         return std::nullopt;
-    return static_cast<int32_t>(signedValue);
+    return static_cast<int32_t>(*n);
 }
 
 } // namespace
@@ -298,14 +308,25 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             watch->Report(static_cast<std::uint64_t>(lines.Rest().data() - header.data()));
         if (file.ZeroedUpTo(header.data() + header.size()))
             return stop(TLoadKind::Shrunk, 1);
+        // A number beyond the 32-bit range is no count by the header rule, and the figure stays
+        // empty; the user is told of it as the number it is: a figure far too large, or a count
+        // below 0.
+        const std::optional<int64_t> wide = HeaderNumber(header, true);
         const std::optional<int32_t> n = HeaderCount(header, true);
-        if (!n) {
+        if (!n && !wide) {
             SetText(outcome, header);
             return stop(TLoadKind::NoCount, 1);
         }
-        outcome.Count = *n;
-        if (*n < 0)
+        outcome.Count = *wide;
+        if (*wide < 0)
             return stop(TLoadKind::NegativeCount, 1);
+        if (!n) {
+            const auto count = static_cast<uint64_t>(*wide);
+            const uint64_t perPoint = std::max<uint64_t>(FigureBytesPerPoint(), 1);
+            outcome.NeededBytes = count > UINT64_MAX / perPoint ? UINT64_MAX : count * perPoint;
+            outcome.FreeBytes = UsableForFigure();
+            return stop(TLoadKind::TooLarge, 1);
+        }
         const auto count = static_cast<std::size_t>(*n);
         outcome.NeededBytes = count * FigureBytesPerPoint();
         // Blocks kept for arrays of another size go back to the system; those of this figure's

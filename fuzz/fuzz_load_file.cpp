@@ -35,14 +35,33 @@ std::string Describe(const TRealPix &points)
     return s;
 }
 
+// Whether the header's count text is a decimal number beyond the 32-bit range, and then whether
+// it is below 0: no count by the header rule, told as the number it is.
+std::optional<bool> BeyondCount(std::string_view headerNoCR)
+{
+    if (RefCount(headerNoCR))
+        return std::nullopt;
+    std::string_view t = RefCountText(headerNoCR);
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    const bool negative = !t.empty() && t.front() == '-';
+    if (!t.empty() && (t.front() == '-' || t.front() == '+'))
+        t.remove_prefix(1);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return negative;
+}
+
 void CheckOutcome(const TLoadOutcome &o, const TCustomGraphProgesor &p,
-    const std::optional<int32_t> &n, std::string_view bytes)
+    const std::optional<int32_t> &n, const std::optional<bool> &beyond, std::string_view bytes)
 {
     const std::string where = "outcome kind " + std::to_string(int(o.Kind)) + ", line "
         + std::to_string(o.Line) + ", file " + Shown(std::string(bytes));
     FUZZ_CHECK((o.Kind == TLoadKind::Empty) == bytes.empty(), where);
-    FUZZ_CHECK((o.Kind == TLoadKind::NoCount) == (!bytes.empty() && !n), where);
-    FUZZ_CHECK((o.Kind == TLoadKind::NegativeCount) == (n && *n < 0), where);
+    FUZZ_CHECK((o.Kind == TLoadKind::NoCount) == (!bytes.empty() && !n && !beyond), where);
+    FUZZ_CHECK(
+        (o.Kind == TLoadKind::NegativeCount) == ((n && *n < 0) || (beyond && *beyond)), where);
+    FUZZ_CHECK(!beyond || *beyond || o.Kind == TLoadKind::TooLarge, where);
     switch (o.Kind) {
     case TLoadKind::Complete:
         FUZZ_CHECK(n && o.Count == p.Count && p.Count == *n, where);
@@ -64,7 +83,7 @@ void CheckOutcome(const TLoadOutcome &o, const TCustomGraphProgesor &p,
 }
 
 void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_view bytes,
-    const std::optional<int32_t> &n)
+    const std::optional<int32_t> &n, const std::optional<bool> &beyond)
 {
     if (!std::setlocale(LC_NUMERIC, locale))
         return; // not generated on this machine; the C run still counts
@@ -75,7 +94,7 @@ void LoadUnder(const char *locale, char d, const TMemoryFile &file, std::string_
     const int freeBefore = file.LowestFreeDescriptor();
     const TLoadOutcome outcome = p.LoadFromFile(file.Path());
     FUZZ_CHECK(file.LowestFreeDescriptor() == freeBefore, "a descriptor was left open");
-    CheckOutcome(outcome, p, n, bytes);
+    CheckOutcome(outcome, p, n, beyond, bytes);
 
     FUZZ_CHECK(p.Count >= 0 && static_cast<std::size_t>(p.Count) == p.Points.size()
             && p.Points.size() == p.ScreenPoints.size(),
@@ -104,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
 
     file.Write(bytes);
-    LoadUnder("C", '.', file, bytes, n);
-    LoadUnder("ru_RU.UTF-8", ',', file, bytes, n);
+    const std::optional<bool> beyond = BeyondCount(headerNoCR);
+    LoadUnder("C", '.', file, bytes, n, beyond);
+    LoadUnder("ru_RU.UTF-8", ',', file, bytes, n, beyond);
     std::setlocale(LC_NUMERIC, "C");
     return 0;
 }

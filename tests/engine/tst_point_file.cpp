@@ -750,23 +750,44 @@ void TestPointFile::hugeCount_data()
 {
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<qulonglong>("room"); // RLIMIT_AS above what is used; 0 leaves it alone
+    QTest::addColumn<qlonglong>("count"); // as told: held at the 64-bit range
+    QTest::addColumn<QString>("kind");
 
-    QTest::newRow("2147483647") << QByteArray("2147483647") << qulonglong(0);
+    const QString tooLarge = QStringLiteral("TooLarge");
+    QTest::newRow("2147483647") << QByteArray("2147483647") << qulonglong(0)
+                                << qlonglong(INT32_MAX) << tooLarge;
     QTest::newRow("2147483647 under RLIMIT_AS")
-        << QByteArray("2147483647") << qulonglong(256 * kMiB);
+        << QByteArray("2147483647") << qulonglong(256 * kMiB) << qlonglong(INT32_MAX) << tooLarge;
     QTest::newRow("N=100000000 under RLIMIT_AS")
-        << QByteArray("N=100000000") << qulonglong(256 * kMiB);
+        << QByteArray("N=100000000") << qulonglong(256 * kMiB) << qlonglong(100000000) << tooLarge;
     // Three lines asking for 33.6 GB: refused up front on a machine of 24 GB, not read.
-    QTest::newRow("N=600000000") << QByteArray("N=600000000") << qulonglong(0);
+    QTest::newRow("N=600000000") << QByteArray("N=600000000") << qulonglong(0)
+                                 << qlonglong(600000000) << tooLarge;
+    // Numbers beyond the 32-bit range hold no count, and leave the figure empty; they are told
+    // as the numbers they are.
+    QTest::newRow("3000000000") << QByteArray("3000000000") << qulonglong(0)
+                                << qlonglong(3000000000) << tooLarge;
+    QTest::newRow("count=+4294967296") << QByteArray("count=+4294967296") << qulonglong(0)
+                                       << qlonglong(4294967296) << tooLarge;
+    QTest::newRow("99999999999999999") << QByteArray("99999999999999999") << qulonglong(0)
+                                       << qlonglong(99999999999999999) << tooLarge;
+    QTest::newRow("beyond 64 bits") << QByteArray(" 123456789012345678901234567890")
+                                    << qulonglong(0) << qlonglong(INT64_MAX) << tooLarge;
+    QTest::newRow("-3000000000") << QByteArray("-3000000000") << qulonglong(0)
+                                 << qlonglong(-3000000000) << QStringLiteral("NegativeCount");
 }
 
 void TestPointFile::hugeCount()
 {
     QFETCH(QByteArray, header);
     QFETCH(qulonglong, room);
+    QFETCH(qlonglong, count);
+    QFETCH(QString, kind);
 
-    if (room == 0 && UsableForFigure() / 40 >= std::uint64_t(ParseCount(header.toStdString())))
+    if (room == 0 && count <= INT32_MAX && UsableForFigure() / 40 >= std::uint64_t(count))
         QSKIP("this machine could hold the figure");
+    if (count > INT32_MAX || count < INT32_MIN)
+        QVERIFY_THROWS_EXCEPTION(EIntConvertError, ParseCount(header.toStdString()));
     const fs::path path = ScratchPath("huge.txt");
     WriteFile(path, header + "\n1;2\n3;4\n");
     T2DGraphProgesor p = Stale();
@@ -780,8 +801,12 @@ void TestPointFile::hugeCount()
         outcome = p.LoadFromFile(path);
     }
     QCOMPARE(Describe(p), Expected({}));
-    QCOMPARE(KindName(outcome.Kind), "TooLarge");
-    QCOMPARE(outcome.NeededBytes, std::uint64_t(outcome.Count) * 80);
+    QCOMPARE(QString::fromLatin1(KindName(outcome.Kind)), kind);
+    QCOMPARE(qlonglong(outcome.Count), count);
+    if (count < 0)
+        return;
+    const auto n = static_cast<std::uint64_t>(count);
+    QCOMPARE(outcome.NeededBytes, n > UINT64_MAX / 80 ? UINT64_MAX : n * 80);
     QVERIFY(outcome.FreeBytes < outcome.NeededBytes);
 }
 

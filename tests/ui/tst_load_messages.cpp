@@ -98,6 +98,9 @@ void TestLoadMessages::boxPerKind_data()
         { "too large", S::TooLarge, "huge.txt", 0,
             "Фигура из файла «huge.txt» слишком велика: 100000000 точек требуют около 7,5 ГБ "
             "памяти, а свободно около ~ ГБ." },
+        { "count beyond 32 bits", S::Fixture, "header_beyond_32_bits.txt", 0,
+            "Фигура из файла «header_beyond_32_bits.txt» слишком велика: 3000000000 точек "
+            "требуют около 223,5 ГБ памяти, а свободно около ~ ГБ." },
         { "no semicolon", S::Fixture, "blank_line.txt", 3,
             "Чтение файла «blank_line.txt» остановилось на строке 3: в ней нет «;». Последние 2 "
             "из 3 точек равны (0, 0)." },
