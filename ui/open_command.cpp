@@ -80,7 +80,9 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path, T2DGraphProg
     const QFileInfo info(path);
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
-    // memory holds both.
+    // memory holds both. The arrays kept for the next transform are no part of it and go first,
+    // here rather than in the load, whose job a small file must end at once.
+    FigureBlocks::Release();
     return RunWatchedLoad(
         this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
         [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
