@@ -1,8 +1,8 @@
 #include "form1.h"
 
+#include "file_dialogs.h"
 #include "form1_commands.h"
 #include "image_view.h"
-#include "file_dialogs.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
 

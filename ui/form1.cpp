@@ -1,9 +1,9 @@
 #include "form1.h"
 
+#include "file_dialogs.h"
 #include "image_view.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
-#include "file_dialogs.h"
 #include "screen_rounding.h"
 
 #include <QAction>
@@ -139,7 +139,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::showMatrices()
 {
-    m_matrixWindow->showMatrices(Processor ? Processor->Matrix : TMatrix3 {}, m_product);
+    m_matrixWindow->showMatrices(
+        Processor && m_transformed ? std::optional(Processor->Matrix) : std::nullopt, m_product);
 }
 
 void TForm1::updateEditActions()

@@ -231,6 +231,7 @@ private:
     ErrorGuard m_guard;
     THistory m_history;
     TExtMatrix3 m_product;
+    bool m_transformed = false; // a transform has joined m_product
     int m_rebuildSteps = 0; // rebuild steps under way
     MatrixWindow *m_matrixWindow;
     QString m_openedPath;

@@ -26,6 +26,7 @@ TWindowState TForm1::captureState() const
     s.Bar2 = ScrollBar2->value();
     s.Bar1Max = ScrollBar1->maximum();
     s.Bar2Max = ScrollBar2->maximum();
+    s.Transformed = m_transformed;
     return s;
 }
 
@@ -46,6 +47,7 @@ void TForm1::restoreState(const TWindowState &s)
     Snapshot = s.Snapshot;
     refillPointList();
     m_product = s.Product;
+    m_transformed = s.Transformed;
     showMatrices();
 }
 

@@ -14,6 +14,7 @@ TForm1::RebuildStep::RebuildStep(TForm1 &form)
     ++form.m_rebuildSteps;
     // Opening and the reset start the product again, also when the open is cancelled.
     form.m_product = ExtIdentityMatrix();
+    form.m_transformed = false;
 }
 
 TForm1::RebuildStep::~RebuildStep()

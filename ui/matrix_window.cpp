@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -90,17 +91,28 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
     layout->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
+    auto *convention
+        = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), this);
+    convention->setObjectName(QStringLiteral("convention"));
+    layout->addWidget(convention);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));
     SizeTable(m_latest);
     SizeTable(m_product);
-    showMatrices(TMatrix3 {}, ExtIdentityMatrix());
+    showMatrices(std::nullopt, ExtIdentityMatrix());
 }
 
-void MatrixWindow::showMatrices(const TMatrix3 &latest, const TExtMatrix3 &product)
+void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product)
 {
-    Fill(m_latest, latest);
+    if (latest) {
+        Fill(m_latest, *latest);
+    } else {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m_latest->item(r, c)->setText(QString());
+        m_latest->item(1, 1)->setText(QStringLiteral("нет"));
+    }
     Fill(m_product, product);
 }
 

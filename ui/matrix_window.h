@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QTableWidget;
 
 // A tool window beside the main one: the latest transform's matrix and the product of every
-// transform since the figure was opened or reset, in the row-vector order the transforms use.
+// transform since the figure was opened or reset, in the row-vector order the transforms use
+// (a line under the tables says so).
 // Entries are in the point list's number format, with the separator now in effect.
 class MatrixWindow : public QWidget
 {
@@ -15,7 +18,9 @@ class MatrixWindow : public QWidget
 public:
     explicit MatrixWindow(QWidget *owner);
 
-    void showMatrices(const TMatrix3 &latest, const TExtMatrix3 &product);
+    // latest is the last transform's matrix since the figure was opened or reset; «нет» when
+    // there has been none.
+    void showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product);
     // To the right of the owner's frame; pulled back onto the screen when it would leave it,
     // but never further left than keepClear's right edge (global coordinates).
     void placeBeside(const QRect &keepClear);

@@ -1,8 +1,8 @@
 #include "form1.h"
 
+#include "file_dialogs.h"
 #include "form1_commands.h"
 #include "messages.h"
-#include "file_dialogs.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

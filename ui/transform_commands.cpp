@@ -72,5 +72,6 @@ void TForm1::transformFigure(const std::function<void(T2DGraphProgesor &)> &appl
 void TForm1::transformed()
 {
     m_product = MultiplyMatrix(m_product, Processor->Matrix);
+    m_transformed = true;
     recordStep(TStepKind::Figure);
 }

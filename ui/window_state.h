@@ -21,4 +21,5 @@ struct TWindowState
     int Bar2 = 0;
     int Bar1Max = 0;
     int Bar2Max = 0;
+    bool Transformed = false; // a transform since the figure was opened or reset
 };

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -148,26 +149,41 @@ void TestMatrixWindow::resetAndOpenStartAgain()
     FormHarness h;
     TForm1 &f = *h.form;
     const QStringList identity { "1", "0", "0", "0", "1", "0", "0", "0", "1" };
+    const QStringList translation { "1", "0", "0", "0", "1", "0", "20", "20", "1" };
+    // No transform since the figure was opened or reset: the latest says so.
+    const QStringList none { "", "", "", "", "нет", "", "", "", "" };
     QTableWidget *product = f.matrixWindow()->productTable();
+    QTableWidget *latest = f.matrixWindow()->latestTable();
     QCOMPARE(Texts(product), identity);
-    QCOMPARE(Texts(f.matrixWindow()->latestTable()), QStringList(9, QStringLiteral("0")));
+    QCOMPARE(Texts(latest), none);
 
     h.open("1\n1;1\n");
+    QCOMPARE(Texts(latest), none);
     f.Button1->click();
-    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    QCOMPARE(Texts(product), translation);
+    QCOMPARE(Texts(latest), translation);
     f.Edit3->setText(QStringLiteral("x"));
     f.Button5->click(); // fails: nothing joins
-    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    QCOMPARE(Texts(product), translation);
     f.Button2->click();
     QCOMPARE(Texts(product), identity);
+    QCOMPARE(Texts(latest), none);
     f.Button1->click();
+    QCOMPARE(Texts(latest), translation);
     h.openPath(std::nullopt);
     QCOMPARE(Texts(product), identity);
-    // The latest transform's matrix stays the engine's through the rebuild.
-    QCOMPARE(Texts(f.matrixWindow()->latestTable()),
-        (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    QCOMPARE(Texts(latest), none);
+    // Undo and redo put back whether there had been one.
     f.UndoAction->trigger();
-    QCOMPARE(Texts(product), (QStringList { "1", "0", "0", "0", "1", "0", "20", "20", "1" }));
+    QCOMPARE(Texts(product), translation);
+    QCOMPARE(Texts(latest), translation);
+    f.UndoAction->trigger();
+    QCOMPARE(Texts(latest), none);
+    f.RedoAction->trigger();
+    QCOMPARE(Texts(latest), translation);
+    // The convention, under the tables.
+    const auto *line = f.matrixWindow()->findChild<QLabel *>(QStringLiteral("convention"));
+    QVERIFY(line && line->text().contains(QStringLiteral("[x y 1] · M")));
 }
 
 void TestMatrixWindow::rotationTexts_data()
