@@ -4,6 +4,7 @@
 #include "image_view.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
+#include "messages.h"
 #include "screen_rounding.h"
 
 #include <QAction>
@@ -139,6 +140,12 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::showMatrices()
 {
+    if (Processor) {
+        Image1->setAccessibleDescription(QStringLiteral("%1, начало координат в пикселе (%2; %3)")
+                                             .arg(PointsText(Processor->Count))
+                                             .arg(Processor->OriginX)
+                                             .arg(Processor->OriginY));
+    }
     m_matrixWindow->showMatrices(
         Processor && m_transformed ? std::optional(Processor->Matrix) : std::nullopt, m_product);
 }

@@ -213,6 +213,7 @@ private:
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);
     // Undo (back) or redo.
     void stepHistory(bool back);
+    // The matrix window and the drawing area's description follow the window's state.
     void showMatrices();
     void updateEditActions();
     // The open command's load, off the GUI thread and with a progress dialog when it is long,

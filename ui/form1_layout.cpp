@@ -212,6 +212,20 @@ void TForm1::createControls()
         { QStringLiteral("Ось Y "), QStringLiteral("Ось X"), QStringLiteral("Начало координат") });
     ComboBox1->setCurrentIndex(2);
 
+    // Names for screen readers: a field by the caption beside it, which is linked to it; the
+    // drawing area's description follows the figure (TForm1::showMatrices).
+    const std::pair<QLabel *, QLineEdit *> captions[]
+        = { { StaticText1, Edit1 }, { StaticText2, Edit2 }, { StaticText3, Edit3 },
+              { StaticText4, Edit4 }, { StaticText9, Edit9 } };
+    for (const auto &[caption, field] : captions) {
+        caption->setBuddy(field);
+        field->setAccessibleName(caption->text());
+    }
+    ComboBox2->setAccessibleName(QStringLiteral("Точки фигуры"));
+    ScrollBar1->setAccessibleName(QStringLiteral("Начало координат по горизонтали"));
+    ScrollBar2->setAccessibleName(QStringLiteral("Начало координат по вертикали"));
+    Image1->setAccessibleName(QStringLiteral("Область рисования"));
+
     N1 = menuBar()->addMenu(QStringLiteral("Файл"));
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(QStringLiteral("Отрыть"));

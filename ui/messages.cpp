@@ -96,6 +96,16 @@ int PluralForm(qint64 number)
     return 2;
 }
 
+} // namespace
+
+QString PointsText(qint64 n)
+{
+    static const char *const forms[] = { "точка", "точки", "точек" };
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(forms[PluralForm(n)]));
+}
+
+namespace {
+
 // Bytes as gigabytes, one decimal with a comma; at least 0,1 so that "about" stays true.
 QString Gigabytes(std::uint64_t bytes)
 {

@@ -20,6 +20,9 @@ QString LoadMessage(const TLoadOutcome &outcome, const QString &fileName);
 constexpr int kQuotedChars = 60;
 QString QuotedText(const TLoadOutcome &outcome);
 
+// A number of points with the word in its form: «1 точка», «3 точки», «5 точек».
+QString PointsText(qint64 n);
+
 // A save or an export that did not happen, with its full stop.
 QString SaveMessage(const TSaveFailure &failure);
 
