@@ -4,11 +4,13 @@
 #include "image_view.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
+#include "menu_keys.h"
 #include "messages.h"
 #include "screen_rounding.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -116,6 +118,12 @@ void TForm1::connectDesktop()
         { Edit2, Button1 }, { Edit3, Button5 }, { Edit4, Button5 }, { Edit9, Button8 } };
     for (const auto &[field, button] : fieldButtons)
         connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+
+    auto *menuKeys = new MenuKeysFirst(this);
+    // The point list's box hands the keys to its field itself, past the field's filters.
+    for (QWidget *field : std::initializer_list<QWidget *> {
+             Edit1, Edit2, Edit3, Edit4, Edit9, ComboBox2, ComboBox2->lineEdit() })
+        menuKeys->watch(field);
 
     connect(N3, &QAction::triggered, this, &QWidget::close);
     setAcceptDrops(true);

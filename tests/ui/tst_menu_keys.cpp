@@ -1,0 +1,90 @@
+// The menus' keys act on the window from any field: the open, save, export and quit keys, and
+// undo and redo of the figure, whose keys the fields' own text undo gives way to.
+
+#include "form_harness.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestMenuKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fromEachField_data();
+    void fromEachField();
+};
+
+void TestMenuKeys::fromEachField_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const char *field : { "Edit1", "Edit2", "Edit3", "Edit4", "Edit9", "ComboBox2" })
+        QTest::newRow(field) << QString::fromLatin1(field);
+}
+
+void TestMenuKeys::fromEachField()
+{
+    QFETCH(QString, field);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open("2\n1;2\n3;4\n");
+    const TRealPix opened = f.processor()->Points;
+    f.Button1->click();
+    const TRealPix moved = f.processor()->Points;
+    QVERIFY(!SameBits(opened, moved));
+
+    QWidget *widget = f.findChild<QWidget *>(field);
+    QVERIFY(widget);
+    if (auto *list = qobject_cast<QComboBox *>(widget))
+        widget = list->lineEdit();
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    QVERIFY(edit);
+    edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTRY_VERIFY(edit->hasFocus());
+    // Typed in the field: its own undo would take this back first. The point list's text is
+    // the list's to set again when undo and redo put a state back.
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    const bool ownText = field != QLatin1String("ComboBox2");
+    const auto typed = [&, text = edit->text()] { return !ownText || edit->text() == text; };
+
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(SameBits(f.processor()->Points, opened));
+    QVERIFY(typed());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(SameBits(f.processor()->Points, moved));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(SameBits(f.processor()->Points, moved));
+    QVERIFY(typed());
+
+    int opens = 0, saves = 0, exports = 0;
+    f.AskOpenPath = [&] {
+        ++opens;
+        return std::optional<QString>();
+    };
+    f.AskSavePath = [&] {
+        ++saves;
+        return std::optional<QString>();
+    };
+    f.AskExportPath = [&] {
+        ++exports;
+        return std::optional<QString>();
+    };
+    QTest::keyClick(edit, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(opens, 1);
+    QCOMPARE(saves, 1);
+    QCOMPARE(exports, 1);
+    QVERIFY(typed());
+    QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!f.isVisible());
+    QVERIFY(h.errors.isEmpty());
+}
+
+QTEST_MAIN(TestMenuKeys)
+#include "tst_menu_keys.moc"
