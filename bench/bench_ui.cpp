@@ -25,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +33,8 @@ namespace {
 TBenchOptions gOptions;
 
 // A window holding the figure of one file, opened through its own open command. One is kept
-// for the next benchmark on the same file; an error box that would have shown is an error.
+// for the next benchmark on the same file; an error or warning box that would have shown is an
+// error of the row.
 struct TWindow
 {
     std::unique_ptr<TForm1> form;
@@ -67,7 +69,11 @@ TWindow &Window(TPointKind kind, std::int64_t n, std::optional<std::uint64_t> bu
         cached.reset();
         auto window = std::make_unique<TWindow>();
         window->form = std::make_unique<TForm1>();
+        // A box, error or warning, is recorded rather than shown: a bench never waits on one
+        // (the offscreen platform shows it to no one), and the row says what it would have said.
         window->form->errorGuard().setReporter(
+            [w = window.get()](const QString &, const QString &message) { w->errors << message; });
+        window->form->errorGuard().setWarningReporter(
             [w = window.get()](const QString &, const QString &message) { w->errors << message; });
         if (budget)
             window->form->history().setBudget(*budget);
@@ -291,7 +297,7 @@ void BM_CancelBig(benchmark::State &state, std::int64_t n)
         // The old figure's buffers: a load that replaced them, even with equal points, did not
         // leave the figure as it was.
         const TRealPoint *const snapshotBefore = form.snapshot().data();
-        const TRealPoint *const pointsBefore = form.processor()->Points.data();
+        const TRealPoint *const pointsBefore = std::as_const(form.processor()->Points).data();
         const QString file = QString::fromStdString(path.string());
         for (auto _ : state) {
             asked = false;
@@ -305,7 +311,7 @@ void BM_CancelBig(benchmark::State &state, std::int64_t n)
         form.loadSeams().reported = nullptr;
         w.Check();
         if (form.snapshot().data() != snapshotBefore
-            || form.processor()->Points.data() != pointsBefore
+            || std::as_const(form.processor()->Points).data() != pointsBefore
             || form.snapshot().size() != static_cast<std::size_t>(shown)
             || form.processor()->Count != shown)
             throw std::runtime_error("the cancelled open changed the figure");
