@@ -120,6 +120,10 @@ start_script() {
 cd "$cwd" || exit 1
 export HOME="$home" XDG_RUNTIME_DIR="$runtime"
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
+# A session bus that answers no one: with none set, D-Bus would start one for Qt's accessibility
+# bridge (dbus-x11's autolaunch) and write its address into the home, which is not the program
+# writing. Anything written there now is the program's own.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus"
 exec $* "$app"
 EOF
     chmod 755 "$script"
