@@ -221,7 +221,9 @@ void TForm1::createControls()
         caption->setBuddy(field);
         field->setAccessibleName(caption->text());
     }
+    // The box's own name is its text on this platform; its field carries the name.
     ComboBox2->setAccessibleName(QStringLiteral("Точки фигуры"));
+    ComboBox2->lineEdit()->setAccessibleName(ComboBox2->accessibleName());
     ScrollBar1->setAccessibleName(QStringLiteral("Начало координат по горизонтали"));
     ScrollBar2->setAccessibleName(QStringLiteral("Начало координат по вертикали"));
     Image1->setAccessibleName(QStringLiteral("Область рисования"));

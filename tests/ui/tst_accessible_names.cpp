@@ -49,9 +49,13 @@ void TestAccessibleNames::names()
     FormHarness h;
     auto *widget = h.form->findChild<QWidget *>(control);
     QVERIFY(widget);
+    // The point list's field, which a screen reader reads inside the box; it has no caption.
+    auto *box = qobject_cast<QComboBox *>(widget);
+    if (box)
+        widget = box->lineEdit();
     QCOMPARE(Told(widget, QAccessible::Name), name);
     // A field's caption is linked to it, as a label for it.
-    if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+    if (auto *field = qobject_cast<QLineEdit *>(widget); field && !box) {
         const QList<QLabel *> labels = h.form->findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
             [&](const QLabel *l) { return l->buddy() == field && l->text() == name; }));
