@@ -45,17 +45,36 @@ for _ in $(seq 100); do
 done
 xwininfo -root >/dev/null 2>&1 || { echo "SKIP: Xvfb did not answer"; exit 77; }
 
-QT_QPA_PLATFORM=xcb "$app" "${app_args[@]}" &
-app_pid=$!
+# Starts the program and waits for its window; 0 with wid set, 1 when it exited first, 2 when
+# no window appeared.
+app_log=$(mktemp)
+start_app() {
+    QT_QPA_PLATFORM=xcb "$app" "${app_args[@]}" 2>"$app_log" &
+    app_pid=$!
+    wid=""
+    for _ in $(seq 200); do
+        wid=$(xwininfo -name Form1 -int 2>/dev/null | awk '/Window id:/ {print $4}')
+        [ -n "$wid" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 2
+}
 
-wid=""
-for _ in $(seq 200); do
-    wid=$(xwininfo -name Form1 -int 2>/dev/null | awk '/Window id:/ {print $4}')
-    [ -n "$wid" ] && break
-    kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: affine2d exited before showing its window"; exit 1; }
-    sleep 0.1
-done
-[ -n "$wid" ] || { echo "FAIL: no window named Form1 appeared"; exit 1; }
+start_app
+started=$?
+# The X server refused the first connection, though it had just answered ours (seen a few times
+# on a loaded machine): the program never ran, so it is started once more.
+if [ "$started" -eq 1 ] && grep -q "could not connect to display" "$app_log"; then
+    echo "the X server refused the program's connection; starting it once more"
+    sleep 0.5
+    start_app
+    started=$?
+fi
+cat "$app_log" >&2
+rm -f "$app_log"
+[ "$started" -ne 1 ] || { echo "FAIL: affine2d exited before showing its window"; exit 1; }
+[ "$started" -eq 0 ] || { echo "FAIL: no window named Form1 appeared"; exit 1; }
 sleep 1 # let the first paint land
 
 QT_QPA_PLATFORM=xcb "$check" "$wid" "$out" "${check_args[@]}"
