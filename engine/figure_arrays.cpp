@@ -42,13 +42,17 @@ std::atomic<std::uint64_t> &CopyCount()
 
 // A buffer of its own for the points of from, with room for at least capacity of them.
 // Counted as a copy that a change through a sharing figure made, unless asked for by name.
-std::shared_ptr<TRealPix::Storage> CopiedBuffer(
-    const TRealPix::Storage &from, std::size_t capacity, bool counted = true)
+// A buffer of the first `size` points of from (all of them by default, the rest unwritten when
+// there are fewer), with room for at least capacity.
+std::shared_ptr<TRealPix::Storage> CopiedBuffer(const TRealPix::Storage &from, std::size_t capacity,
+    bool counted = true, std::size_t size = SIZE_MAX)
 {
+    if (size == SIZE_MAX)
+        size = from.size();
     auto copy = std::make_shared<TRealPix::Storage>();
-    copy->reserve(std::max(capacity, from.size()));
-    copy->resize(from.size()); // unwritten until the runs copy into it
-    CopyInRuns(from.data(), from.size(), copy->data());
+    copy->reserve(std::max(capacity, size));
+    copy->resize(size); // unwritten until the runs copy into it
+    CopyInRuns(from.data(), std::min(size, from.size()), copy->data());
     if (counted)
         CopyCount().fetch_add(1, std::memory_order_relaxed);
     return copy;
@@ -187,12 +191,7 @@ void TRealPix::resize(size_type n)
         return;
     }
     if (m_buffer && m_buffer.use_count() > 1) {
-        auto fresh = std::make_shared<Storage>();
-        fresh->reserve(n);
-        fresh->resize(n);
-        CopyInRuns(m_buffer->data(), std::min(n, m_buffer->size()), fresh->data());
-        CopyCount().fetch_add(1, std::memory_order_relaxed);
-        m_buffer = std::move(fresh);
+        m_buffer = CopiedBuffer(*m_buffer, n, true, n);
         return;
     }
     Own().resize(n);
