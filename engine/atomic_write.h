@@ -29,6 +29,8 @@ public:
     QIODevice &Device() { return m_file; }
     bool DeviceFailed() const { return m_file.error() != QFileDevice::NoError; }
     void Commit();
+    // The write given up: the temporary goes, the target stays as it was.
+    void Cancel() noexcept { m_file.cancelWriting(); }
 
     [[noreturn]] void FailOnDevice(int error);
     [[noreturn]] void Fail(TSaveReason reason, std::string details = {});

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-void SavePicture(const std::filesystem::path &path, const QImage &picture)
+bool SavePicture(const std::filesystem::path &path, const QImage &picture, TSaveWatch *watch)
 {
     TAtomicWrite file(path, TSavedFile::Picture);
     const QString suffix = QFileInfo(file.Name()).suffix();
@@ -29,5 +29,11 @@ void SavePicture(const std::filesystem::path &path, const QImage &picture)
             file.FailOnDevice(error);
         file.Fail(TSaveReason::Described, writer.errorString().toStdString());
     }
+    // The encoder cannot be stopped midway; a cancel during it still leaves the old file.
+    if (watch && !watch->Report(0)) {
+        file.Cancel();
+        return false;
+    }
     file.Commit();
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "save_watch.h"
+
 #include <filesystem>
 
 class QImage;
@@ -9,5 +11,7 @@ class QImage;
 //
 // All or nothing, like a point file (TAtomicWrite). Throws ESaveError with the reason; a suffix no
 // writer takes is one, since writing another format under that name would mislead whoever opens
-// it.
-void SavePicture(const std::filesystem::path &path, const QImage &picture);
+// it. With a watch, a cancel seen before the file is complete returns false, the old file as it
+// was.
+bool SavePicture(
+    const std::filesystem::path &path, const QImage &picture, TSaveWatch *watch = nullptr);

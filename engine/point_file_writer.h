@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph_processor.h"
+#include "save_watch.h"
 
 #include <filesystem>
 
@@ -11,4 +12,9 @@
 // All or nothing (TAtomicWrite): a failed save leaves the old file as it was and nothing else
 // behind. Throws ESaveError with the reason, or EInvalidOp for a point that is not finite (a
 // figure never holds one), before anything replaces the target.
-void SavePointFile(const std::filesystem::path &path, const TRealPix &points);
+//
+// The digits are made on threads while the calling thread writes. With a watch, the points
+// written are counted there, and a cancel seen before the file is complete returns false with
+// the old file as it was and nothing behind.
+bool SavePointFile(
+    const std::filesystem::path &path, const TRealPix &points, TSaveWatch *watch = nullptr);

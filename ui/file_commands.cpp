@@ -3,13 +3,17 @@
 #include "file_dialogs.h"
 #include "form1_commands.h"
 #include "image_view.h"
+#include "messages.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
+#include "watched_job.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -17,6 +21,12 @@ namespace {
 std::filesystem::path LocalPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+int BarValue(std::uint64_t done, std::uint64_t total)
+{
+    constexpr int steps = WatchedJob::kBarSteps;
+    return total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(steps, done * steps / total));
 }
 
 } // namespace
@@ -48,13 +58,29 @@ std::optional<QString> TForm1::showExportDialog()
     return AskFileName(ExportDialog1);
 }
 
+// The window goes on painting while the file is written, and a cancel leaves the old file as it
+// was: the writers give up before the temporary replaces it.
+void TForm1::runSave(const QString &label, std::uint64_t total,
+    const std::function<bool(TSaveWatch &)> &save)
+{
+    const WaitCursor wait;
+    TSaveWatch watch;
+    WatchedJob job(this, label, m_jobSeams);
+    std::function<int()> progress;
+    if (total > 0)
+        progress = [&] { return BarValue(watch.Done.load(std::memory_order_relaxed), total); };
+    job.run(watch.Cancel, [&] { save(watch); }, progress);
+}
+
 void TForm1::N4Click()
 {
     const std::optional<QString> path = AskSavePath();
     if (!path)
         return;
-    const WaitCursor wait;
-    SavePointFile(LocalPath(*path), Processor->Points);
+    // Shared, never changed while the job runs: input waits for its end.
+    const TRealPix figure = Processor->Points;
+    runSave(QStringLiteral("Сохранение файла «%1»…").arg(ShownFileName(*path)), figure.size(),
+        [&](TSaveWatch &watch) { return SavePointFile(LocalPath(*path), figure, &watch); });
 }
 
 void TForm1::N5Click()
@@ -62,6 +88,8 @@ void TForm1::N5Click()
     const std::optional<QString> path = AskExportPath();
     if (!path)
         return;
-    const WaitCursor wait;
-    SavePicture(LocalPath(PicturePath(*path)), Image1->surface());
+    const QString file = PicturePath(*path);
+    const QImage picture = Image1->surface();
+    runSave(QStringLiteral("Экспорт рисунка «%1»…").arg(ShownFileName(file)), 0,
+        [&](TSaveWatch &watch) { return SavePicture(LocalPath(file), picture, &watch); });
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+struct TSaveWatch;
 
 // The main window: the drawing area with its two origin bars, the four transform panels, the
 // reset, and the open command. Controls are placed at fixed positions, as laid out for 96 dpi
@@ -208,6 +210,9 @@ private:
     // load is the long part), where the work stays on the GUI thread as before.
     WatchedJob *jobFor(std::optional<WatchedJob> &own, const QString &label);
     // A bar's change handler: the origin moves, the step is recorded, the picture shown.
+    // A save or an export as a watched job; total is what the bar counts to (none: busy).
+    void runSave(const QString &label, std::uint64_t total,
+        const std::function<bool(TSaveWatch &)> &save);
     void barMoved(QScrollBar *bar, TStepKind kind);
     // A transform of the figure, out of place, and its draw, taken as a whole.
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);

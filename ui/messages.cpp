@@ -98,6 +98,12 @@ int PluralForm(qint64 number)
 
 } // namespace
 
+QString ShownFileName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
 QString PointsText(qint64 n)
 {
     static const char *const forms[] = { "точка", "точки", "точек" };

@@ -20,6 +20,9 @@ QString LoadMessage(const TLoadOutcome &outcome, const QString &fileName);
 constexpr int kQuotedChars = 60;
 QString QuotedText(const TLoadOutcome &outcome);
 
+// A file as the user is told of it: its name, or the whole path when that has no name part.
+QString ShownFileName(const QString &path);
+
 // A number of points with the word in its form: «1 точка», «3 точки», «5 точек».
 QString PointsText(qint64 n);
 

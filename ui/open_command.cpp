@@ -17,13 +17,6 @@
 
 namespace {
 
-// A file as the user is told of it: its name, or the whole path when that has no name part.
-QString ShownFileName(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
 // The first local file among the dragged URLs; other URLs are no files to open.
 std::optional<QString> droppedFile(const QMimeData *data)
 {

@@ -104,6 +104,8 @@ private slots:
     void failures();
     void notFinite_data();
     void notFinite();
+    void cancelled_data();
+    void cancelled();
 };
 
 void TestPointFileWriter::roundTrip_data()
@@ -125,6 +127,12 @@ void TestPointFileWriter::roundTrip_data()
     for (const double v : kDoubleRounded)
         rounded.push_back({ v, -v });
     QTest::newRow("double-rounding texts") << rounded;
+    // Blocks made on several threads and written in order, the last one short.
+    TRealPix many(200'003);
+    std::mt19937_64 random(7);
+    for (TRealPoint &p : many)
+        p = { std::bit_cast<double>(random() & ~(std::uint64_t(1) << 62)), double(random() % 977) };
+    QTest::newRow("many blocks") << many;
 }
 
 void TestPointFileWriter::roundTrip()
@@ -256,25 +264,72 @@ void TestPointFileWriter::failures()
 void TestPointFileWriter::notFinite_data()
 {
     QTest::addColumn<TRealPoint>("point");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("at");
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("X infinite") << TRealPoint { inf, 0 };
-    QTest::newRow("X not a number") << TRealPoint { nan, 0 };
-    QTest::newRow("Y infinite") << TRealPoint { 0, -inf };
-    QTest::newRow("Y not a number") << TRealPoint { 0, nan };
+    QTest::newRow("X infinite") << TRealPoint { inf, 0 } << 3 << 1;
+    QTest::newRow("X not a number") << TRealPoint { nan, 0 } << 3 << 1;
+    QTest::newRow("Y infinite") << TRealPoint { 0, -inf } << 3 << 1;
+    QTest::newRow("Y not a number") << TRealPoint { 0, nan } << 3 << 1;
+    // Found by a formatting thread long after the first blocks were written.
+    QTest::newRow("Y not a number, a late block") << TRealPoint { 1, nan } << 300'000 << 250'001;
+    QTest::newRow("X infinite, the last point") << TRealPoint { -inf, 1 } << 300'000 << 299'999;
 }
 
-// A point that is not finite is refused, whichever coordinate, before the old file is touched.
+// A point that is not finite is refused, whichever coordinate and wherever it is, and the old
+// file is left as it was.
 void TestPointFileWriter::notFinite()
 {
     QFETCH(TRealPoint, point);
+    QFETCH(int, size);
+    QFETCH(int, at);
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const TFailingPlace made(
         TPlace::Writable, fs::path(base.path().toStdString()) / "place", "figure.txt", "1\n1;1\n");
-    QVERIFY_THROWS_EXCEPTION(
-        EInvalidOp, SavePointFile(made.Target(), { { 1, 2 }, point, { 3, 4 } }));
+    TRealPix figure(static_cast<std::size_t>(size), TRealPoint { 1, 2 });
+    figure[static_cast<std::size_t>(at)] = point;
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp, SavePointFile(made.Target(), figure));
     QCOMPARE(made.Change(), QString());
+}
+
+void TestPointFileWriter::cancelled_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("after"); // points written when the cancel comes
+    QTest::newRow("at the first block") << 300'000 << 1;
+    QTest::newRow("halfway") << 300'000 << 150'000;
+    QTest::newRow("all written, not yet renamed") << 300'000 << 300'000;
+    QTest::newRow("a small figure") << 10 << 10;
+}
+
+// A cancel seen before the rename leaves the old file as it was and nothing beside it; left
+// alone, the same watch counts every point written.
+void TestPointFileWriter::cancelled()
+{
+    QFETCH(int, size);
+    QFETCH(int, after);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const TFailingPlace made(
+        TPlace::Writable, fs::path(base.path().toStdString()) / "place", "figure.txt", "1\n1;1\n");
+    const TRealPix figure(static_cast<std::size_t>(size), TRealPoint { 0.5, -3 });
+
+    TSaveWatch watch;
+    watch.Reported = [&watch, after](const TSaveWatch &) {
+        if (watch.Done.load() >= std::uint64_t(after))
+            watch.Cancel = true;
+    };
+    QVERIFY(!SavePointFile(made.Target(), figure, &watch));
+    QCOMPARE(made.Change(), QString());
+
+    TSaveWatch whole;
+    QVERIFY(SavePointFile(made.Target(), figure, &whole));
+    QCOMPARE(whole.Done.load(), std::uint64_t(size));
+    T2DGraphProgesor engine(0);
+    engine.LoadFromFile(made.Target());
+    QVERIFY(SameBits(engine.Points, figure));
 }
 
 QTEST_GUILESS_MAIN(TestPointFileWriter)

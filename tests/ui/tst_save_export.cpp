@@ -14,10 +14,14 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -71,6 +75,8 @@ private slots:
     void saveThenOpen();
     void saveFailure();
     void cancelWritesNothing();
+    void longSaveIsAJob_data();
+    void longSaveIsAJob();
     void saveDialog();
     void exportDialog();
     void exportMatchesSurface_data();
@@ -166,6 +172,69 @@ void TestSaveExport::cancelWritesNothing()
     QCOMPARE(asked, 2);
     QCOMPARE(QDir(h.dir.path()).entryList(QDir::Files), QStringList { "figure1.txt" });
     QCOMPARE(h.errors, QStringList());
+}
+
+void TestSaveExport::longSaveIsAJob_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("save, cancelled") << false << true;
+    QTest::newRow("save, left to end") << false << false;
+    QTest::newRow("export, cancelled") << true << true;
+    QTest::newRow("export, left to end") << true << false;
+}
+
+// A save or an export long enough runs as the transforms do: off the GUI thread, under its
+// dialog; «Отмена» leaves the old file as it was and nothing beside it.
+void TestSaveExport::longSaveIsAJob()
+{
+    QFETCH(bool, picture);
+    QFETCH(bool, cancel);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(figure);
+    f.Button8->click();
+    const QString name = picture ? QStringLiteral("old.png") : QStringLiteral("old.txt");
+    const QString path = h.dir.filePath(name);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    f.AskSavePath = [&] { return std::optional<QString>(path); };
+    f.AskExportPath = [&] { return std::optional<QString>(path); };
+
+    std::atomic<bool> shown { false };
+    f.jobSeams().showAfterMs = 0;
+    f.jobSeams().started = [&](const std::atomic<bool> &stop) {
+        while (!shown && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    QString label;
+    f.jobSeams().ticked = [&](QProgressDialog &dialog) {
+        if (shown || !dialog.isVisible())
+            return;
+        label = dialog.labelText();
+        if (cancel)
+            QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
+        shown = true;
+    };
+    (picture ? f.N5 : f.N4)->trigger();
+
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(label,
+        picture ? QStringLiteral("Экспорт рисунка «old.png»…")
+                : QStringLiteral("Сохранение файла «old.txt»…"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(QDir(h.dir.path()).entryList(QDir::Files), (QStringList { "figure1.txt", name }));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    if (cancel)
+        QCOMPARE(written.readAll(), QByteArray("old"));
+    else if (picture)
+        QCOMPARE(DifferenceFromFile(path, h.surface()), QString());
+    else
+        QCOMPARE(written.readAll().left(2), QByteArray("5\n"));
 }
 
 // Answers the save dialogs as a user would: notes what the dialog proposes, types a name if
