@@ -22,6 +22,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <exception>
 #include <fstream>
@@ -32,7 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,6 +324,90 @@ void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
     });
 }
 
+// The big figure as the engine reads it, for the save's floors.
+const TRealPix &BigFigure(std::int64_t n)
+{
+    static std::int64_t loaded = 0;
+    static TRealPix figure;
+    if (loaded != n) {
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(PointFile(gOptions, TPointKind::Curve, n));
+        if (engine.Count != n)
+            throw std::runtime_error("the big figure did not load");
+        figure = engine.Points;
+        loaded = n;
+    }
+    return figure;
+}
+
+constexpr std::size_t kFloorBlock = std::size_t(1) << 15;
+
+// The save's digits alone: the figure's lines made on the save's threads, each thread its share
+// of blocks into one buffer of its own, nothing written. Its bytes for the write's floor.
+std::atomic<std::uint64_t> gFormattedBytes { 0 };
+
+void BM_FormatBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const TRealPix &figure = BigFigure(n);
+        const unsigned runs = std::min(UsableCpus(), kMaxThreads);
+        const std::size_t blocks = (figure.size() + kFloorBlock - 1) / kFloorBlock;
+        for (auto _ : state) {
+            std::atomic<std::uint64_t> bytes { 0 };
+            const bool ran = RunEach(runs, [&](unsigned k) {
+                const auto buffer = std::make_unique<char[]>(kFloorBlock * kMaxPointLine);
+                std::uint64_t made = 0;
+                for (std::size_t b = k; b < blocks; b += runs) {
+                    std::size_t size = 0;
+                    FormatPointLines(figure, b * kFloorBlock,
+                        std::min(figure.size(), (b + 1) * kFloorBlock), buffer.get(), size);
+                    made += size;
+                }
+                bytes += made;
+            });
+            if (!ran)
+                throw std::runtime_error("no threads");
+            gFormattedBytes = bytes.load();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel(std::to_string(runs) + " threads, nothing written");
+    });
+}
+
+// The save's disk alone: as many bytes as its digits, written in large blocks into a new file
+// beside the data and synced.
+void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const std::uint64_t total = gFormattedBytes;
+        if (total == 0)
+            throw std::runtime_error("the digits' row did not run");
+        const auto path = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_floor.txt";
+        constexpr std::size_t kWrite = std::size_t(1) << 22;
+        std::vector<char> block(kWrite, '7');
+        for (auto _ : state) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                throw std::runtime_error("cannot make " + path.string());
+            for (std::uint64_t left = total; left > 0;) {
+                const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
+                if (::write(fd, block.data(), size) != static_cast<ssize_t>(size))
+                    throw std::runtime_error("cannot write " + path.string());
+                left -= size;
+            }
+            const bool synced = ::fdatasync(fd) == 0;
+            ::close(fd);
+            if (!synced)
+                throw std::runtime_error("cannot sync " + path.string());
+            state.PauseTiming();
+            std::filesystem::remove(path);
+            state.ResumeTiming();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel(std::to_string(total >> 20) + " MiB, fdatasync");
+    });
+}
+
 void RegisterBig()
 {
     const std::int64_t n = gOptions.big;
@@ -343,6 +430,9 @@ void RegisterBig()
         ->Repetitions(3);
     Add(BenchName("RotateDraw", K::Curve, n), BM_RotateDrawBig, K::Curve, n)->Repetitions(3);
     Add(BenchName("RotateDraw", K::Inside, n), BM_RotateDrawBig, K::Inside, n)->Repetitions(3);
+    // The save's floor is the slower of its two halves, which it overlaps.
+    Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
+    Add(BenchName("WriteSync", K::Curve, n), BM_WriteSyncBig, n)->Iterations(1)->Repetitions(3);
 }
 
 enum class TTransform { Translate, Scale, Rotate, Reflect };

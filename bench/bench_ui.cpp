@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -319,6 +323,87 @@ void BM_CancelBig(benchmark::State &state, std::int64_t n)
     });
 }
 
+// A small file that each save replaces, beside the data.
+QString OldFile(std::int64_t n)
+{
+    const auto path = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "saved_big.txt";
+    QFile old(QString::fromStdString(path.string()));
+    if (!old.open(QIODevice::WriteOnly) || old.write("1\n0;0\n") != 6)
+        throw std::runtime_error("cannot write " + path.string());
+    return old.fileName();
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+}
+
+// Ctrl+S of the big figure, from the path given to the file renamed in place: the digits, the
+// writes, the sync and the rename, with the window's dialog.
+void BM_SaveBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        TWindow &w = Window(TPointKind::Curve, n, OneStep(n));
+        const QString path = OldFile(n);
+        w.form->AskSavePath = [&] { return std::optional<QString>(path); };
+        for (auto _ : state)
+            w.form->N4Click();
+        w.Check();
+        const qint64 size = QFile(path).size();
+        QFile::remove(path);
+        if (size < n * 4)
+            throw std::runtime_error("the save wrote " + std::to_string(size) + " bytes");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("threads' digits, large writes, fsync, rename");
+    });
+}
+
+// «Отмена» pressed in the save's dialog once half the points are written: from the press until
+// the command is over, the old file back as it was.
+void BM_CancelSaveBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        TWindow &w = Window(TPointKind::Curve, n, OneStep(n));
+        TForm1 &form = *w.form;
+        const QString path = OldFile(n);
+        const QByteArray before = Contents(path);
+        form.AskSavePath = [&] { return std::optional<QString>(path); };
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> pressed;
+        std::atomic<bool> held { n < 10'000'000 };
+        // A figure too small to be saved halfway by the time the dialog shows (the suite's
+        // one run of each row) is held at its start until the press.
+        if (held)
+            form.jobSeams().started = [&](const std::atomic<bool> &stop) {
+                while (!stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+        form.jobSeams().ticked = [&](QProgressDialog &dialog) {
+            if (pressed || !dialog.isVisible() || (!held && dialog.value() < dialog.maximum() / 2))
+                return;
+            pressed = Clock::now();
+            dialog.findChild<QPushButton *>()->click();
+        };
+        for (auto _ : state) {
+            pressed.reset();
+            form.N4Click();
+            const Clock::time_point ended = Clock::now();
+            if (!pressed)
+                throw std::runtime_error("the save ended before its dialog reached half");
+            state.SetIterationTime(std::chrono::duration<double>(ended - *pressed).count());
+        }
+        form.jobSeams().ticked = nullptr;
+        form.jobSeams().started = nullptr;
+        w.Check();
+        const bool same = Contents(path) == before;
+        QFile::remove(path);
+        if (!same)
+            throw std::runtime_error("the cancelled save changed the old file");
+        state.SetLabel("from the press until the command returns");
+    });
+}
+
 void RegisterBig()
 {
     const std::int64_t n = gOptions.big;
@@ -333,6 +418,15 @@ void RegisterBig()
         ->Iterations(1)
         ->Repetitions(3);
     Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+    Add(BenchName("SaveCommand", TPointKind::Curve, n), BM_SaveBig, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark(
+        BenchName("CancelSave", TPointKind::Curve, n).c_str(), BM_CancelSaveBig, n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
 }

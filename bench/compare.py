@@ -101,6 +101,11 @@ def target_list(c):
         ("transform_draw_big_inside", ("transform_draw_big_inside",),
          value("transform_draw_big_inside"), 1.5, "s", False),
         ("cancel_big", ("cancel_big",), value("cancel_big"), 0.2, "s", False),
+        ("save_big / open_big", ("save_big", "open_big"), ratio("save_big", "open_big"), 1.5, "",
+         False),
+        ("save_big / save_floor_big", ("save_big", "save_floor_big"),
+         ratio("save_big", "save_floor_big"), 1.1, "", False),
+        ("cancel_save_big", ("cancel_save_big",), value("cancel_save_big"), 0.2, "s", False),
         ("window_open_big / open_big", ("window_open_big", "open_big"),
          ratio("window_open_big", "open_big"), 1.25, "", False),
         ("window_first_transform_big / transform_draw_big",
@@ -285,6 +290,12 @@ def main():
             "transform_draw_big_inside": big("RotateDraw/inside"),
             "cancel_big": big("CancelOpen/curve"),
             "open_floor_big": big("OpenFloor/curve"),
+            "save_big": big("SaveCommand/curve"),
+            # The save overlaps its digits and its disk: its floor is the slower of the two.
+            "save_floor_big": max(big("FormatLines/curve"), big("WriteSync/curve")),
+            "save_format_big": big("FormatLines/curve"),
+            "save_write_sync_big": big("WriteSync/curve"),
+            "cancel_save_big": big("CancelSave/curve"),
         })
         if args.window:
             compare.update(window_rows(args.window, n_big))

@@ -22,27 +22,8 @@ namespace {
 // Lines are formatted into blocks of this many points and written in one call each, so that
 // memory stays bounded whatever the figure's size.
 constexpr std::size_t kBatchPoints = 1 << 15;
-constexpr std::size_t kMaxLine = 2 * kExactFloatChars + 2;
 // Blocks formatted ahead of the write, per formatting thread.
 constexpr std::size_t kSlotsPerThread = 2;
-
-// The block's lines; false when a point is not finite (a figure never holds one).
-bool FormatBlock(const TRealPix &points, std::size_t begin, std::size_t end, char *out,
-    std::size_t &size)
-{
-    char *const start = out;
-    for (std::size_t i = begin; i < end; ++i) {
-        const TRealPoint &p = points[i];
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-            return false;
-        out = FloatToExactChars(out, p.X);
-        *out++ = ';';
-        out = FloatToExactChars(out, p.Y);
-        *out++ = '\n';
-    }
-    size = static_cast<std::size_t>(out - start);
-    return true;
-}
 
 // Formatting costs far more than writing: threads format the blocks ahead into a ring, each
 // thread the blocks k, k + runs, ..., while the calling thread writes them in order, so that the
@@ -56,7 +37,7 @@ public:
         , m_slots(std::max<std::size_t>(1, runs * kSlotsPerThread))
     {
         for (Slot &slot : m_slots)
-            slot.data = std::make_unique<char[]>(kBatchPoints * kMaxLine);
+            slot.data = std::make_unique<char[]>(kBatchPoints * kMaxPointLine);
         try {
             for (unsigned k = 0; k < runs; ++k)
                 m_threads.emplace_back([this, k, runs] { format(k, runs); });
@@ -122,7 +103,7 @@ private:
     {
         const std::size_t begin = b * kBatchPoints;
         const std::size_t end = std::min(m_points.size(), begin + kBatchPoints);
-        return FormatBlock(m_points, begin, end, slot.data.get(), slot.size);
+        return FormatPointLines(m_points, begin, end, slot.data.get(), slot.size);
     }
 
     void format(unsigned k, unsigned runs)
@@ -157,6 +138,23 @@ private:
 
 } // namespace
 
+bool FormatPointLines(
+    const TRealPix &points, std::size_t begin, std::size_t end, char *out, std::size_t &size)
+{
+    char *const start = out;
+    for (std::size_t i = begin; i < end; ++i) {
+        const TRealPoint &p = points[i];
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+            return false;
+        out = FloatToExactChars(out, p.X);
+        *out++ = ';';
+        out = FloatToExactChars(out, p.Y);
+        *out++ = '\n';
+    }
+    size = static_cast<std::size_t>(out - start);
+    return true;
+}
+
 bool SavePointFile(const std::filesystem::path &path, const TRealPix &points, TSaveWatch *watch)
 {
     TAtomicWrite saver(path, TSavedFile::Figure);
@@ -170,10 +168,12 @@ bool SavePointFile(const std::filesystem::path &path, const TRealPix &points, TS
     *end++ = '\n';
     saver.Write(header, end - header);
 
-    const unsigned runs = points.size() < kParallelFrom
+    // The calling thread's writes copy every byte into the page cache: it keeps a CPU of its own.
+    const unsigned cpus = UsableCpus();
+    const unsigned runs = points.size() < kParallelFrom || cpus < 2
         ? 0
         : static_cast<unsigned>(std::clamp<std::size_t>(
-            points.size() / kBatchPoints, 1, std::min(UsableCpus(), kMaxThreads)));
+            points.size() / kBatchPoints, 1, std::min(cpus - 1, kMaxThreads)));
     TBlockRing ring(points, runs);
     for (std::size_t b = 0; b < ring.Blocks(); ++b) {
         const char *data = nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "graph_processor.h"
+#include "number_text.h"
 #include "save_watch.h"
 
+#include <cstddef>
 #include <filesystem>
 
 // Saving a figure as a point file that LoadFromFile reads back to the same bits under any
@@ -18,3 +20,9 @@
 // the old file as it was and nothing behind.
 bool SavePointFile(
     const std::filesystem::path &path, const TRealPix &points, TSaveWatch *watch = nullptr);
+
+// The lines of points [begin, end) into out, which has room for kMaxPointLine bytes a point;
+// their size in size. False at a point that is not finite.
+constexpr std::size_t kMaxPointLine = 2 * kExactFloatChars + 2;
+bool FormatPointLines(
+    const TRealPix &points, std::size_t begin, std::size_t end, char *out, std::size_t &size);
