@@ -223,7 +223,12 @@ private:
     void updateEditActions();
     // The open command's load, off the GUI thread and with a progress dialog when it is long,
     // into an engine of its own; nothing, with nothing changed, when the user cancels it.
-    std::optional<TLoadOutcome> loadFigure(const QString &path, T2DGraphProgesor &read);
+    std::optional<TLoadOutcome> loadFigure(
+        const QString &path, T2DGraphProgesor &read, WatchedJob &job);
+    // Runs rebuild, which ends in FormCreate, as one step whose draws are parts of job; a cancel
+    // puts the window back as it was before, picture, point list and opened file included, and
+    // records no step. False then.
+    bool rebuildUnder(WatchedJob &job, const std::function<void()> &rebuild);
     // The figure becomes the one a reset brings back; a figure whose bits the window or its
     // history already holds (the same file opened again) takes that buffer instead, so that
     // they are held once.
@@ -243,5 +248,5 @@ private:
     QString m_openedPath;
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
-    WatchedJob *m_resetJob = nullptr; // the reset's, while it rebuilds the view
+    WatchedJob *m_rebuildJob = nullptr; // the reset's or the open's, while it rebuilds the view
 };

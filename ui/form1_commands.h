@@ -12,9 +12,10 @@ inline const QString kResetText = QStringLiteral("Сброс…");
 inline const QString kUndoText = QStringLiteral("Отмена шага…");
 inline const QString kRedoText = QStringLiteral("Повтор шага…");
 
-// A part of the reset was cancelled: unwinds its rebuild to the reset, which puts everything
-// back. Not an error, so never one for the error guard: only the reset's parts throw it.
-struct TResetCancelled
+// A part of a watched rebuild (the reset's, the open's) was cancelled: unwinds the rebuild to
+// rebuildUnder, which puts everything back. Not an error, so never one for the error guard: only
+// the parts of a watched rebuild throw it.
+struct TRebuildCancelled
 {
 };
 

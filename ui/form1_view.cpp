@@ -60,10 +60,10 @@ void TForm1::refillPointList()
 
 void TForm1::redraw(bool clear)
 {
-    if (m_resetJob) {
+    if (m_rebuildJob) {
         FigureJob part(*Processor, Image1->surface());
-        if (!part.draw(*m_resetJob, clear))
-            throw TResetCancelled();
+        if (!part.draw(*m_rebuildJob, clear))
+            throw TRebuildCancelled();
         part.take();
         Image1->update();
         part.show(Image1->surface());
@@ -76,8 +76,8 @@ void TForm1::redraw(bool clear)
 
 WatchedJob *TForm1::jobFor(std::optional<WatchedJob> &own, const QString &label)
 {
-    if (m_resetJob)
-        return m_resetJob;
+    if (m_rebuildJob)
+        return m_rebuildJob;
     if (m_rebuildSteps > 0)
         return nullptr;
     return &own.emplace(this, label, m_jobSeams);
@@ -129,24 +129,33 @@ void TForm1::FormCreate()
 void TForm1::Button2Click()
 {
     WatchedJob job(this, kResetText, m_jobSeams);
+    rebuildUnder(job, [this] { FormCreate(); });
+}
+
+bool TForm1::rebuildUnder(WatchedJob &job, const std::function<void()> &rebuild)
+{
     // All the rebuild may change before its draws are done, to be put back on a cancel.
     const TWindowState before = captureState();
     const int listIndex = ComboBox2->currentIndex();
     const QString listText = ComboBox2->currentText();
+    const QString openedPath = m_openedPath;
     QImage picture = Image1->surface().copy();
 
-    m_resetJob = &job;
-    const auto done = qScopeGuard([this] { m_resetJob = nullptr; });
+    m_rebuildJob = &job;
+    const auto done = qScopeGuard([this] { m_rebuildJob = nullptr; });
     RebuildStep step(*this);
     try {
-        FormCreate();
-    } catch (const TResetCancelled &) {
+        rebuild();
+        return true;
+    } catch (const TRebuildCancelled &) {
         step.dismiss();
         restoreState(before);
+        m_openedPath = openedPath;
         ComboBox2->setCurrentIndex(listIndex);
         ComboBox2->setEditText(listText);
         Image1->surface().swap(picture);
         Image1->update();
+        return false;
     }
 }
 
@@ -179,8 +188,8 @@ void TForm1::barMoved(QScrollBar *bar, TStepKind kind)
     part.work().OriginX = x;
     part.work().OriginY = y;
     if (!part.draw(*job, CK->isChecked())) {
-        if (m_resetJob)
-            throw TResetCancelled();
+        if (m_rebuildJob)
+            throw TRebuildCancelled();
         // The bar goes back to the origin it moved from.
         const QSignalBlocker block(bar);
         bar->setValue(horizontal ? Processor->OriginX : Processor->OriginY);

@@ -14,13 +14,17 @@ int barValue(std::uint64_t bytes, std::uint64_t total)
 
 } // namespace
 
-std::optional<TLoadOutcome> RunWatchedLoad(QWidget *parent, const QString &fileName,
-    std::uint64_t totalBytes, const WatchedLoad &load, const LoadSeams &seams)
+QString ReadingLabel(const QString &fileName)
+{
+    return QStringLiteral("Чтение файла «%1»…").arg(fileName);
+}
+
+std::optional<TLoadOutcome> RunWatchedLoad(WatchedJob &job, std::uint64_t totalBytes,
+    const WatchedLoad &load, const LoadSeams &seams)
 {
     TLoadWatch watch;
     watch.Reported = seams.reported;
     std::optional<TLoadOutcome> result;
-    WatchedJob job(parent, QStringLiteral("Чтение файла «%1»…").arg(fileName), seams);
     const bool done = job.run(
         watch.Cancel, [&] { result = load(watch); },
         [&] { return barValue(watch.Bytes.load(std::memory_order_relaxed), totalBytes); });

@@ -20,8 +20,11 @@ struct LoadSeams : JobSeams
 
 using WatchedLoad = std::function<std::optional<TLoadOutcome>(TLoadWatch &)>;
 
-// Runs load as a watched job (watched_job.h) whose dialog follows the bytes read out of
+// What the open's dialog says while the file is read.
+QString ReadingLabel(const QString &fileName);
+
+// Runs load as a part of job (watched_job.h) whose dialog follows the bytes read out of
 // totalBytes. Nothing when the user cancelled, else what load returned; what load throws is
 // thrown here.
-std::optional<TLoadOutcome> RunWatchedLoad(QWidget *parent, const QString &fileName,
-    std::uint64_t totalBytes, const WatchedLoad &load, const LoadSeams &seams);
+std::optional<TLoadOutcome> RunWatchedLoad(WatchedJob &job, std::uint64_t totalBytes,
+    const WatchedLoad &load, const LoadSeams &seams);

@@ -67,7 +67,8 @@ void TForm1::dropEvent(QDropEvent *event)
         this, [this, file = *path] { openFile(file); }, Qt::QueuedConnection);
 }
 
-std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path, T2DGraphProgesor &read)
+std::optional<TLoadOutcome> TForm1::loadFigure(
+    const QString &path, T2DGraphProgesor &read, WatchedJob &job)
 {
     const WaitCursor wait;
     const QFileInfo info(path);
@@ -76,8 +77,7 @@ std::optional<TLoadOutcome> TForm1::loadFigure(const QString &path, T2DGraphProg
     // memory holds both. The arrays kept for the next transform are no part of it and go first,
     // here rather than in the load, whose job a small file must end at once.
     FigureBlocks::Release();
-    return RunWatchedLoad(
-        this, ShownFileName(path), static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+    return RunWatchedLoad(job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
         [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
 }
 
@@ -107,35 +107,42 @@ void TForm1::keepFigureForReset(TRealPix figure)
 
 void TForm1::openPath(const std::optional<QString> &path)
 {
+    // One job from the read to the figure drawn: one dialog, and «Отмена» during the draw leaves
+    // the figure shown before the open.
+    WatchedJob job(this, path ? ReadingLabel(ShownFileName(*path)) : kRedrawText, m_loadSeams);
     T2DGraphProgesor read;
     std::optional<TLoadOutcome> outcome;
     if (path) {
-        outcome = loadFigure(*path, read);
+        outcome = loadFigure(*path, read, job);
         if (!outcome)
             return;
+        job.setLabel(kRedrawText);
     }
     // Told once the rebuild has drawn the figure as read and the wait cursor is gone; also
     // when the rebuild fails, before its error, since the load's word explains the figure.
     QString warning;
+    bool drawn = false;
     try {
-        // The step is recorded as the scope ends, before any box is shown.
-        const RebuildStep step(*this);
-        const WaitCursor wait;
-        if (path) {
-            m_openedPath = *path;
-            warning = LoadMessage(*outcome, ShownFileName(*path));
-            // The load's screen points have the figure's size: the rebuild needs no new ones.
-            Processor->ScreenPoints.swap(read.ScreenPoints);
-            keepFigureForReset(std::move(read.Points));
-        } else {
-            keepFigureForReset(Processor->Points);
-        }
-        FormCreate();
+        // The step is recorded as the rebuild ends, before any box is shown.
+        drawn = rebuildUnder(job, [&] {
+            const WaitCursor wait;
+            if (path) {
+                m_openedPath = *path;
+                warning = LoadMessage(*outcome, ShownFileName(*path));
+                // The load's screen points have the figure's size: the rebuild needs no new
+                // ones. The shown ones go back with the state on a cancel.
+                Processor->ScreenPoints.swap(read.ScreenPoints);
+                keepFigureForReset(std::move(read.Points));
+            } else {
+                keepFigureForReset(Processor->Points);
+            }
+            FormCreate();
+        });
     } catch (...) {
         if (!warning.isEmpty())
             m_guard.warn(warning);
         throw;
     }
-    if (!warning.isEmpty())
+    if (drawn && !warning.isEmpty())
         m_guard.warn(warning);
 }

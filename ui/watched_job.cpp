@@ -164,6 +164,13 @@ bool WatchedJob::run(std::atomic<bool> &stop, const std::function<void()> &work,
     return true;
 }
 
+void WatchedJob::setLabel(const QString &label)
+{
+    m_label = label;
+    if (m_shown)
+        m_shown->dialog.setLabelText(label);
+}
+
 void WatchedJob::wait(const std::function<bool()> &ended, const std::function<int()> &progress)
 {
     if (!m_shown) {

@@ -43,6 +43,8 @@ public:
     bool run(std::atomic<bool> &stop, const std::function<void()> &work,
         const std::function<int()> &progress = {});
     bool cancelled() const { return m_cancelled; }
+    // What the dialog says from the next part on, as a command moves on to other work.
+    void setLabel(const QString &label);
 
     static constexpr int kBarSteps = 1000;
 

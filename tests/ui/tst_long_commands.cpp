@@ -155,6 +155,8 @@ private slots:
     void heldArrowQueuesNoSteps();
     void cancelledThenOverflowingChangesNothing();
     void closeDuringJobIsRefused();
+    void openDrawsUnderItsDialog_data();
+    void openDrawsUnderItsDialog();
 
 private:
     void addKindRows();
@@ -471,6 +473,53 @@ void TestLongCommands::closeDuringJobIsRefused()
     QVERIFY(f.isVisible());
     QVERIFY(h->errors.isEmpty());
     QCOMPARE(f.history().steps(), steps + 1);
+}
+
+void TestLongCommands::openDrawsUnderItsDialog_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled while drawing") << true;
+    QTest::newRow("left to end") << false;
+}
+
+// The draw after an open is a part of the open's own job: its dialog says so once the file is
+// read, and «Отмена» then leaves the figure shown before the open, as the load's cancel does.
+void TestLongCommands::openDrawsUnderItsDialog()
+{
+    QFETCH(bool, cancel);
+    prepare(Kind::Translate, m_big);
+    const WindowState before(*h);
+    TForm1 &f = *h->form;
+
+    PartHold hold;
+    hold.part = 1; // the first draw after the load
+    hold.untilCancel = cancel;
+    hold.install(f.loadSeams());
+    f.loadSeams().showAfterMs = 0;
+    QString label;
+    bool pressed = false;
+    f.loadSeams().ticked = [&](QProgressDialog &dialog) {
+        if (pressed || !dialog.isVisible() || !hold.held)
+            return;
+        label = dialog.labelText();
+        pressed = true;
+        if (cancel)
+            QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
+    };
+    h->open(bigFigure(kBigPoints / 2));
+    f.loadSeams() = LoadSeams {};
+
+    QVERIFY(pressed);
+    QCOMPARE(label, QStringLiteral("Перерисовка…"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(h->errors.isEmpty());
+    if (cancel) {
+        verifySame(WindowState(*h), before);
+        QCOMPARE(f.history().steps(), std::size_t(3));
+    } else {
+        QCOMPARE(f.processor()->Count, kBigPoints / 2);
+        QCOMPARE(f.history().steps(), std::size_t(4));
+    }
 }
 
 QTEST_MAIN(TestLongCommands)
