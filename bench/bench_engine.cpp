@@ -340,6 +340,34 @@ const TRealPix &BigFigure(std::int64_t n)
     return figure;
 }
 
+// What a transform's new figure costs beyond a transform into pages already touched: its 16
+// bytes a point written into pages new to the process, on the transforms' threads. The pages go
+// back outside the timing.
+void BM_FirstTouchBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const std::size_t count = static_cast<std::size_t>(n);
+        const unsigned threads = std::min(UsableCpus(), kMaxThreads);
+        for (auto _ : state) {
+            TRealPix fresh(count);
+            TRealPoint *const out = fresh.data();
+            ForEachRun(count, threads, [&](unsigned, std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    out[i] = { double(i), -double(i) };
+            });
+            benchmark::DoNotOptimize(fresh.data());
+            state.PauseTiming();
+            if (fresh[count - 1].X != double(count - 1))
+                throw std::runtime_error("the new figure was not written");
+            fresh = TRealPix();
+            FigureBlocks::Release();
+            state.ResumeTiming();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("16 bytes a point into new pages, " + std::to_string(threads) + " threads");
+    });
+}
+
 constexpr std::size_t kFloorBlock = std::size_t(1) << 15;
 
 // The save's digits alone: the figure's lines made on the save's threads, each thread its share
@@ -430,6 +458,7 @@ void RegisterBig()
         ->Repetitions(3);
     Add(BenchName("RotateDraw", K::Curve, n), BM_RotateDrawBig, K::Curve, n)->Repetitions(3);
     Add(BenchName("RotateDraw", K::Inside, n), BM_RotateDrawBig, K::Inside, n)->Repetitions(3);
+    Add(BenchName("FirstTouch", K::Curve, n), BM_FirstTouchBig, n)->Iterations(1)->Repetitions(3);
     // The save's floor is the slower of its two halves, which it overlaps.
     Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("WriteSync", K::Curve, n), BM_WriteSyncBig, n)->Iterations(1)->Repetitions(3);

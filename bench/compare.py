@@ -111,6 +111,12 @@ def target_list(c):
         ("window_first_transform_big / transform_draw_big",
          ("window_first_transform_big", "transform_draw_big"),
          ratio("window_first_transform_big", "transform_draw_big"), 1.5, "", False),
+        # The first transform's new figure is new memory (the second's reuses freed pages): held
+        # to the rotation plus writing 16 bytes a point into new pages on the same threads.
+        ("window_first_transform_big / (transform_draw_big + first_touch_big)",
+         ("window_first_transform_big", "transform_draw_big", "first_touch_big"),
+         lambda: c["window_first_transform_big"] / (c["transform_draw_big"] + c["first_touch_big"]),
+         1.5, "", False),
         ("window_undo_big", ("window_undo_big",), value("window_undo_big"), 0.3, "s", False),
         ("peak_rss_open_big - window_base_rss", open_rss,
          above("peak_rss_open_big", "window_base_rss"), (24 * n + 256 * MIB) / MIB, "MiB", False),
@@ -290,6 +296,7 @@ def main():
             "transform_draw_big_inside": big("RotateDraw/inside"),
             "cancel_big": big("CancelOpen/curve"),
             "open_floor_big": big("OpenFloor/curve"),
+            "first_touch_big": big("FirstTouch/curve"),
             "save_big": big("SaveCommand/curve"),
             # The save overlaps its digits and its disk: its floor is the slower of the two.
             "save_floor_big": max(big("FormatLines/curve"), big("WriteSync/curve")),
