@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -402,8 +404,9 @@ void BM_FormatBig(benchmark::State &state, std::int64_t n)
     });
 }
 
-// The save's disk alone: as many bytes as its digits, written in large blocks into a new file
-// beside the data and synced.
+// The save's disk alone: as many bytes as its digits, written in large aligned blocks around the
+// page cache (O_DIRECT, as the save writes where the file system allows) into a new file beside
+// the data, the short end through the cache, and synced.
 void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
@@ -411,15 +414,19 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
         if (total == 0)
             throw std::runtime_error("the digits' row did not run");
         const auto path = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_floor.txt";
-        constexpr std::size_t kWrite = std::size_t(1) << 22;
-        std::vector<char> block(kWrite, '7');
+        constexpr std::size_t kWrite = std::size_t(8) << 20;
+        const std::unique_ptr<char, decltype(&std::free)> block(
+            static_cast<char *>(std::aligned_alloc(4096, kWrite)), &std::free);
+        std::memset(block.get(), '7', kWrite);
         for (auto _ : state) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT, 0644);
             if (fd < 0)
                 throw std::runtime_error("cannot make " + path.string());
             for (std::uint64_t left = total; left > 0;) {
                 const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
-                if (::write(fd, block.data(), size) != static_cast<ssize_t>(size))
+                if (size < kWrite)
+                    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT);
+                if (::write(fd, block.get(), size) != static_cast<ssize_t>(size))
                     throw std::runtime_error("cannot write " + path.string());
                 left -= size;
             }

@@ -23,10 +23,17 @@ void TAtomicWrite::Open(TBlocks blocks)
     errno = 0;
     if (!m_file.open(mode))
         FailOnDevice(errno);
+    if (blocks == TBlocks::Large)
+        m_blocks = std::make_unique<TBlockWriter>(m_file.handle());
 }
 
 void TAtomicWrite::Write(const char *data, std::size_t size)
 {
+    if (m_blocks) {
+        if (const int error = m_blocks->Write(data, size))
+            FailOnDevice(error);
+        return;
+    }
     errno = 0;
     if (m_file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
         FailOnDevice(errno);
@@ -34,6 +41,12 @@ void TAtomicWrite::Write(const char *data, std::size_t size)
 
 void TAtomicWrite::Commit()
 {
+    if (m_blocks) {
+        const int error = m_blocks->Finish();
+        m_blocks.reset();
+        if (error != 0)
+            FailOnDevice(error);
+    }
     // QSaveFile renames the temporary over the target even when the end of Qt's buffer could not
     // be written at its close, so that end is written first.
     errno = 0;
@@ -59,6 +72,7 @@ void TAtomicWrite::Fail(TSaveReason reason, std::string details)
 
 void TAtomicWrite::Fail(TSaveFailure failure)
 {
+    m_blocks.reset();
     m_file.cancelWriting();
     failure.File = m_kind;
     failure.Path = m_path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "block_writer.h"
 #include "save_failure.h"
 
 #include <QSaveFile>
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // A file written all or nothing, for the save and the export alike: the bytes go to a temporary
@@ -16,7 +18,8 @@
 class TAtomicWrite
 {
 public:
-    // Large: the caller writes in large blocks, which Qt's buffer would only copy.
+    // Large: a file of many megabytes, written through a TBlockWriter (block_writer.h) rather
+    // than Qt's buffer.
     enum class TBlocks { Small, Large };
 
     TAtomicWrite(const std::filesystem::path &path, TSavedFile file);
@@ -30,7 +33,11 @@ public:
     bool DeviceFailed() const { return m_file.error() != QFileDevice::NoError; }
     void Commit();
     // The write given up: the temporary goes, the target stays as it was.
-    void Cancel() noexcept { m_file.cancelWriting(); }
+    void Cancel() noexcept
+    {
+        m_blocks.reset();
+        m_file.cancelWriting();
+    }
 
     [[noreturn]] void FailOnDevice(int error);
     [[noreturn]] void Fail(TSaveReason reason, std::string details = {});
@@ -45,4 +52,5 @@ private:
     TSavedFile m_kind;
     QString m_name;
     QSaveFile m_file;
+    std::unique_ptr<TBlockWriter> m_blocks; // Large only
 };
