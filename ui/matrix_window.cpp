@@ -102,6 +102,7 @@ MatrixWindow::MatrixWindow(QWidget *owner)
         = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), this);
     convention->setObjectName(QStringLiteral("convention"));
     tables->addWidget(convention);
+    tables->addStretch();
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -104,12 +105,14 @@ QString DeterminantWords(const TExtMatrix3 &product)
 
 QString UnitSquareWords(const TExtMatrix3 &m)
 {
-    const auto image = [&m](long double x, long double y) {
-        return Point(x * m[0][0] + y * m[1][0] + m[2][0], x * m[0][1] + y * m[1][1] + m[2][1]);
-    };
-    return QStringLiteral("Единичный квадрат (0; 0), (1; 0), (1; 1), (0; 1) переходит в "
-                          "%1, %2, %3, %4")
-        .arg(image(0, 0), image(1, 0), image(1, 1), image(0, 1));
+    QString words = QStringLiteral("Единичный квадрат переходит в:");
+    for (const auto &[x, y] :
+        { std::pair(0, 0), std::pair(1, 0), std::pair(1, 1), std::pair(0, 1) }) {
+        const long double lx = x, ly = y;
+        words += QStringLiteral("\n(%1; %2) → ").arg(x).arg(y)
+            + Point(lx * m[0][0] + ly * m[1][0] + m[2][0], lx * m[0][1] + ly * m[1][1] + m[2][1]);
+    }
+    return words;
 }
 
 QLabel *Line(const QString &name, QWidget *parent)
@@ -118,8 +121,8 @@ QLabel *Line(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // About the tables' width: the longest sentences take two or three lines.
-    label->setFixedWidth(label->fontMetrics().averageCharWidth() * 52);
+    // Narrow, so that the window with its tables fits beside the main one on a small screen.
+    label->setFixedWidth(label->fontMetrics().averageCharWidth() * 48);
     return label;
 }
 

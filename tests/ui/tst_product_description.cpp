@@ -125,8 +125,20 @@ void TestProductDescription::words()
     const TProductWords words = ProductWords(m);
     QCOMPARE(words.Kind, kind);
     QCOMPARE(words.Determinant, determinant);
-    QCOMPARE(words.UnitSquare,
-        QStringLiteral("Единичный квадрат (0; 0), (1; 0), (1; 1), (0; 1) переходит в ") + square);
+    // One line a corner, in the order (0, 0), (1, 0), (1, 1), (0, 1).
+    QString expected = QStringLiteral("Единичный квадрат переходит в:");
+    const QStringList corners { "(0; 0)", "(1; 0)", "(1; 1)", "(0; 1)" };
+    const QStringList images = square.split(QStringLiteral("), ("));
+    QCOMPARE(images.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QString image = images[i];
+        if (i > 0)
+            image.prepend('(');
+        if (i < 3)
+            image.append(')');
+        expected += '\n' + corners[i] + QStringLiteral(" → ") + image;
+    }
+    QCOMPARE(words.UnitSquare, expected);
     QCOMPARE(ToleranceWords(),
         QStringLiteral("Вид определён с допуском 1E-9 от большего из 1 и модуля числа"));
 }
@@ -153,8 +165,8 @@ void TestProductDescription::followsTheWindow()
     f.Button2->click();
     QCOMPARE(d.kindLine()->text(), QStringLiteral("Тождественное преобразование"));
     QCOMPARE(d.unitSquareLine()->text(),
-        QStringLiteral("Единичный квадрат (0; 0), (1; 0), (1; 1), (0; 1) переходит в (0; 0), (1; "
-                       "0), (1; 1), (0; 1)"));
+        QStringLiteral("Единичный квадрат переходит в:\n(0; 0) → (0; 0)\n(1; 0) → (1; 0)\n(1; 1) → "
+                       "(1; 1)\n(0; 1) → (0; 1)"));
 }
 
 QTEST_MAIN(TestProductDescription)
