@@ -142,6 +142,7 @@ MatrixDialog::MatrixDialog(QWidget *owner)
         // The third column is the row-vector convention's, never typed.
         auto *fixed = new QLineEdit(r == 2 ? QStringLiteral("1") : QStringLiteral("0"), this);
         fixed->setObjectName(QStringLiteral("m%12").arg(r));
+        fixed->setAccessibleName(fixed->objectName() + QLatin1Char('='));
         fixed->setEnabled(false);
         fixed->setMaximumWidth(fixed->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 4);
         grid()->addWidget(fixed, r, 4);
