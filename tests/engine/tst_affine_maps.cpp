@@ -73,6 +73,12 @@ QByteArray Text(const TMatrix3 &m)
     return s.get();
 }
 
+QByteArray Text(const TRealPix &p)
+{
+    const std::unique_ptr<char[]> s(toString(p));
+    return s.get();
+}
+
 QByteArray Text(TRealPoint p)
 {
     const std::unique_ptr<char[]> s(toString(p));
@@ -221,11 +227,11 @@ void TestAffineMaps::quarterTurnsKeepIntegers()
     T2DGraphProgesor e = EngineWith({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } });
     e.Matrix = RotationAbout(TurnOf(degrees, TAngleUnit::Degrees), centre);
     e.ApplyMatrix();
-    QVERIFY2(SameBits(e.Points, expected), toString(e.Points));
+    QVERIFY2(SameBits(e.Points, expected), Text(e.Points));
     // Four of them make the identity to the bit.
     for (int i = 0; i < 4; ++i)
         e.ApplyMatrix();
-    QVERIFY2(SameBits(e.Points, expected), toString(e.Points));
+    QVERIFY2(SameBits(e.Points, expected), Text(e.Points));
 }
 
 void TestAffineMaps::aboutPoint_data()

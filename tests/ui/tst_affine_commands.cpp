@@ -269,7 +269,8 @@ void TestAffineCommands::typedMatrix()
         m[i / 2][i % 2] = entries[i].toDouble();
     m[2][2] = 1;
     QVERIFY(SameBits(f.processor()->Matrix, m));
-    QVERIFY2(SameBits(f.processor()->Points, ByHand(before, m)), toString(f.processor()->Points));
+    QVERIFY2(SameBits(f.processor()->Points, ByHand(before, m)),
+        qPrintable(FigureText(f.processor()->Points)));
 }
 
 void TestAffineCommands::eachCommand_data()
@@ -325,7 +326,7 @@ void TestAffineCommands::eachCommand()
     QCOMPARE(h.errors, QStringList());
     QVERIFY(SameBits(f.processor()->Matrix, matrix));
     QVERIFY2(SameBits(f.processor()->Points, ByHand(before.points, matrix)),
-        toString(f.processor()->Points));
+        qPrintable(FigureText(f.processor()->Points)));
     QVERIFY(SameBits(f.product(), MultiplyMatrix(before.product, matrix)));
     QCOMPARE(f.history().steps(), before.steps + 1);
     QCOMPARE(Texts(f.matrixWindow()->latestTable()), Texts(matrix));
