@@ -59,3 +59,21 @@ public:
         : EEngineError(Quoted(text, "' is not a valid integer value"))
     { }
 };
+
+// A line asked for through two points that are one and the same.
+class EUndefinedLine : public EEngineError
+{
+public:
+    EUndefinedLine()
+        : EEngineError("Точки совпадают: прямая через них не задана")
+    { }
+};
+
+// The inverse of a map that flattens the plane (determinant 0).
+class ESingularMatrix : public EEngineError
+{
+public:
+    ESingularMatrix()
+        : EEngineError("Произведение вырождено (определитель 0): обратного преобразования нет")
+    { }
+};

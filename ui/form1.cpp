@@ -21,7 +21,7 @@
 
 // The window's commands are in units of their own: form1_view.cpp (the rebuild, the window's
 // state, the reset and the bars), open_command.cpp, transform_commands.cpp,
-// history_commands.cpp and file_commands.cpp.
+// history_commands.cpp, file_commands.cpp and affine_commands.cpp.
 
 namespace {
 
@@ -73,6 +73,7 @@ TForm1::TForm1(QWidget *parent)
     connectHandlers();
     connectDesktop();
     connectFileCommands();
+    connectAffineCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -156,6 +157,7 @@ void TForm1::showMatrices()
     }
     m_matrixWindow->showMatrices(
         Processor && m_transformed ? std::optional(Processor->Matrix) : std::nullopt, m_product);
+    updateInverseAction();
 }
 
 void TForm1::updateEditActions()

@@ -16,6 +16,11 @@
 #include <optional>
 
 class BevelPanel;
+class MatrixDialog;
+class ReflectionDialog;
+class RotationDialog;
+class ScalingDialog;
+class ShearDialog;
 class ImageView;
 class MatrixWindow;
 class PointListModel;
@@ -51,6 +56,12 @@ struct TSaveWatch;
 //   N3 «Выход» closes the window
 //   EditMenu «Правка»: UndoAction «Отменить» -> Undo, RedoAction «Повторить» -> Redo
 //   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window
+//   TransformMenu «Преобразования» (affine_commands.cpp): each item but the last opens its dialog,
+//   whose «Применить» applies one matrix as the panels do: TypedMatrixAction «Матрица…»
+//   (MatrixDialog1), ShearAction «Сдвиг (скос)…» (ShearDialog1), RotateAboutAction «Поворот
+//   вокруг точки…» (RotationDialog1), ScaleAboutAction «Масштабирование относительно точки…»
+//   (ScalingDialog1), ReflectLineAction «Отражение относительно прямой…» (ReflectionDialog1);
+//   InverseAction «Обратное преобразование» applies the product's inverse
 //
 // Every command that changes the figure or the origin is one step of the history; a run of
 // moves of one bar is one step.
@@ -80,6 +91,14 @@ public:
     // The state before the latest step, or after the step undone last; then the redraw.
     void Undo();
     void Redo();
+    // The transform menu's maps, each with the values its dialog shows now.
+    void applyTypedMatrix();
+    void applyShear();
+    void applyRotationAbout();
+    void applyScalingAbout();
+    void applyReflectionInLine();
+    // The inverse of the product since the figure was opened or reset.
+    void applyInverse();
 
     // Opens path as the open command opens a file chosen in its dialog, a failure ending in the
     // error box; the dialog then starts in the file's folder. Files from the command line and
@@ -149,6 +168,18 @@ public:
     QAction *RedoAction;
     QMenu *ViewMenu;
     QAction *MatrixAction;
+    QMenu *TransformMenu;
+    QAction *TypedMatrixAction;
+    QAction *ShearAction;
+    QAction *RotateAboutAction;
+    QAction *ScaleAboutAction;
+    QAction *ReflectLineAction;
+    QAction *InverseAction;
+    MatrixDialog *MatrixDialog1;
+    ShearDialog *ShearDialog1;
+    RotationDialog *RotationDialog1;
+    ScalingDialog *ScalingDialog1;
+    ReflectionDialog *ReflectionDialog1;
     QAction *N4;
     QAction *N5;
     QFileDialog *OpenDialog1;
@@ -168,6 +199,13 @@ private:
     void connectDesktop();
     // The save dialogs and the save and export items.
     void connectFileCommands();
+    // The transform menu's dialogs and items.
+    void connectAffineCommands();
+    // The inverse is offered while the product has one; its tooltip says why not.
+    void updateInverseAction();
+    // One matrix applied to the figure as the panels' transforms are: one step, one factor of
+    // the product.
+    void applyMap(const TMatrix3 &m);
     // «x; y»: the world point, in whole units, that a pixel of the surface shows.
     QString worldPointText(QPoint pixel) const;
     void redraw(bool clear);

@@ -261,6 +261,22 @@ void TForm1::createControls()
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     RedoAction->setEnabled(false);
 
+    TransformMenu = menuBar()->addMenu(QStringLiteral("Преобразования"));
+    TransformMenu->setObjectName(QStringLiteral("TransformMenu"));
+    TransformMenu->setToolTipsVisible(true);
+    const auto transformItem = [this](const char *name, const char *text) {
+        QAction *item = TransformMenu->addAction(QString::fromUtf8(text));
+        item->setObjectName(QLatin1String(name));
+        return item;
+    };
+    TypedMatrixAction = transformItem("TypedMatrixAction", "Матрица…");
+    ShearAction = transformItem("ShearAction", "Сдвиг (скос)…");
+    RotateAboutAction = transformItem("RotateAboutAction", "Поворот вокруг точки…");
+    ScaleAboutAction = transformItem("ScaleAboutAction", "Масштабирование относительно точки…");
+    ReflectLineAction = transformItem("ReflectLineAction", "Отражение относительно прямой…");
+    TransformMenu->addSeparator();
+    InverseAction = transformItem("InverseAction", "Обратное преобразование");
+
     ViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
     MatrixAction = ViewMenu->addAction(QStringLiteral("Матрица"));

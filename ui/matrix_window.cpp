@@ -1,9 +1,11 @@
 #include "matrix_window.h"
 
 #include "number_text.h"
+#include "product_description.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
@@ -85,16 +87,22 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     : QWidget(owner, Qt::Tool)
     , m_latest(MakeTable(this))
     , m_product(MakeTable(this))
+    , m_description(new ProductDescription(this))
 {
     setObjectName(QStringLiteral("MatrixWindow"));
     setWindowTitle(QStringLiteral("Матрица"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
-    layout->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
+    // The tables and the convention on the left, what the product does beside them.
+    auto *layout = new QHBoxLayout(this);
+    auto *tables = new QVBoxLayout;
+    layout->addLayout(tables);
+    layout->addWidget(m_description);
+    tables->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
+    tables->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
     auto *convention
         = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), this);
     convention->setObjectName(QStringLiteral("convention"));
-    layout->addWidget(convention);
+    tables->addWidget(convention);
+    tables->addStretch();
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));
@@ -114,6 +122,7 @@ void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TEx
         m_latest->item(1, 1)->setText(QStringLiteral("нет"));
     }
     Fill(m_product, product);
+    m_description->showProduct(product);
 }
 
 void MatrixWindow::placeBeside(const QRect &keepClear)

@@ -6,11 +6,12 @@
 
 #include <optional>
 
+class ProductDescription;
 class QTableWidget;
 
 // A tool window beside the main one: the latest transform's matrix and the product of every
 // transform since the figure was opened or reset, in the row-vector order the transforms use
-// (a line under the tables says so).
+// (a line under the tables says so), and beside them what the product does, in words.
 // Entries are in the point list's number format, with the separator now in effect.
 class MatrixWindow : public QWidget
 {
@@ -27,6 +28,7 @@ public:
 
     QTableWidget *latestTable() const { return m_latest; }
     QTableWidget *productTable() const { return m_product; }
+    ProductDescription *description() const { return m_description; }
 
 signals:
     // The user closed the window.
@@ -38,6 +40,7 @@ protected:
 private:
     QTableWidget *m_latest;
     QTableWidget *m_product;
+    ProductDescription *m_description;
 };
 
 // An entry as the window shows it: rounded to a double (an entry beyond its range shows as

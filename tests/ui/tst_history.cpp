@@ -130,10 +130,11 @@ void TestHistory::menus()
     FormHarness h;
     TForm1 &f = *h.form;
     const QList<QAction *> menus = f.menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->menu(), f.N1);
     QCOMPARE(menus[1]->menu(), f.EditMenu);
-    QCOMPARE(menus[2]->menu(), f.ViewMenu);
+    QCOMPARE(menus[2]->menu(), f.TransformMenu);
+    QCOMPARE(menus[3]->menu(), f.ViewMenu);
     QCOMPARE(f.EditMenu->title(), QStringLiteral("Правка"));
     QCOMPARE(f.EditMenu->actions(), (QList<QAction *> { f.UndoAction, f.RedoAction }));
     QCOMPARE(f.UndoAction->text(), QStringLiteral("Отменить"));

@@ -1,0 +1,134 @@
+#include "form1.h"
+
+#include "affine_dialogs.h"
+#include "affine_maps.h"
+#include "errors.h"
+#include "number_text.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+// A field's number, through the one reader; the error carries the normalised text.
+double FieldValue(const QLineEdit *edit)
+{
+    return FieldToFloat(edit->text().toStdString());
+}
+
+TRealPoint CentreOf(const CentreInput &centre, const T2DGraphProgesor &engine)
+{
+    switch (centre.chosen()) {
+    case TCentreChoice::Origin:
+        break;
+    case TCentreChoice::FigureCentre:
+        return BoundingBoxCentre(engine.Points, engine.Count);
+    case TCentreChoice::Point: {
+        const double x = FieldValue(centre.x);
+        return { x, FieldValue(centre.y) };
+    }
+    }
+    return { 0, 0 };
+}
+
+} // namespace
+
+void TForm1::connectAffineCommands()
+{
+    MatrixDialog1 = new MatrixDialog(this);
+    ShearDialog1 = new ShearDialog(this);
+    RotationDialog1 = new RotationDialog(this);
+    ScalingDialog1 = new ScalingDialog(this);
+    ReflectionDialog1 = new ReflectionDialog(this);
+    const std::tuple<QAction *, CommandDialog *, void (TForm1::*)()> commands[] = {
+        { TypedMatrixAction, MatrixDialog1, &TForm1::applyTypedMatrix },
+        { ShearAction, ShearDialog1, &TForm1::applyShear },
+        { RotateAboutAction, RotationDialog1, &TForm1::applyRotationAbout },
+        { ScaleAboutAction, ScalingDialog1, &TForm1::applyScalingAbout },
+        { ReflectLineAction, ReflectionDialog1, &TForm1::applyReflectionInLine },
+    };
+    for (const auto &[action, dialog, apply] : commands) {
+        connect(action, &QAction::triggered, dialog, &QDialog::open);
+        connect(dialog, &CommandDialog::applyRequested, this,
+            [this, apply = apply] { m_guard.run([this, apply] { (this->*apply)(); }); });
+    }
+    connect(InverseAction, &QAction::triggered, this,
+        [this] { m_guard.run([this] { applyInverse(); }); });
+    updateInverseAction();
+}
+
+void TForm1::updateInverseAction()
+{
+    const bool can = Invertible(m_product);
+    InverseAction->setEnabled(can);
+    InverseAction->setToolTip(can
+            ? QStringLiteral("Матрица, обратная произведению преобразований с открытия или сброса: "
+                             "фигура возвращается к открытой с точностью до округлений")
+            : QString::fromUtf8(ESingularMatrix().what()));
+}
+
+void TForm1::applyMap(const TMatrix3 &m)
+{
+    transformFigure([m](T2DGraphProgesor &work) {
+        work.Matrix = m;
+        work.ApplyMatrix();
+    });
+}
+
+void TForm1::applyTypedMatrix()
+{
+    m_history.breakRun();
+    double e[3][2];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            e[r][c] = FieldValue(MatrixDialog1->entry(r, c));
+    applyMap(TypedMatrix(e[0][0], e[0][1], e[1][0], e[1][1], e[2][0], e[2][1]));
+}
+
+void TForm1::applyShear()
+{
+    m_history.breakRun();
+    const double kx = FieldValue(ShearDialog1->kx);
+    const double ky = FieldValue(ShearDialog1->ky);
+    applyMap(ShearMatrix(kx, ky));
+}
+
+void TForm1::applyRotationAbout()
+{
+    m_history.breakRun();
+    const double a = FieldValue(RotationDialog1->angle.field);
+    const TRealPoint c = CentreOf(RotationDialog1->centre, *Processor);
+    applyMap(RotationAbout(TurnOf(a, RotationDialog1->angle.unitChosen()), c));
+}
+
+void TForm1::applyScalingAbout()
+{
+    m_history.breakRun();
+    const double m1 = FieldValue(ScalingDialog1->m1);
+    const double m2 = FieldValue(ScalingDialog1->m2);
+    const TRealPoint c = CentreOf(ScalingDialog1->centre, *Processor);
+    applyMap(ScalingAbout(m1, m2, c));
+}
+
+void TForm1::applyReflectionInLine()
+{
+    m_history.breakRun();
+    const ReflectionDialog &d = *ReflectionDialog1;
+    if (d.atAngle->isChecked()) {
+        const double a = FieldValue(d.angle.field);
+        applyMap(ReflectionInLine(a, d.angle.unitChosen()));
+        return;
+    }
+    const double x1 = FieldValue(d.x1);
+    const double y1 = FieldValue(d.y1);
+    const double x2 = FieldValue(d.x2);
+    const double y2 = FieldValue(d.y2);
+    applyMap(ReflectionThrough({ x1, y1 }, { x2, y2 }));
+}
+
+void TForm1::applyInverse()
+{
+    m_history.breakRun();
+    applyMap(InverseMatrix(m_product));
+}
