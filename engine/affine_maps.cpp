@@ -18,26 +18,12 @@ TExtMatrix3 ExtTranslation(long double dx, long double dy)
     return m;
 }
 
-TExtMatrix3 Multiplied(const TExtMatrix3 &a, const TExtMatrix3 &b)
-{
-    TExtMatrix3 r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            long double sum = a[i][0] * b[0][j];
-            sum += a[i][1] * b[1][j];
-            sum += a[i][2] * b[2][j];
-            r[i][j] = sum;
-        }
-    }
-    return r;
-}
-
 // T(-c) * (m * T(c)), which acts as m does but about c.
 TMatrix3 About(const TExtMatrix3 &m, TRealPoint c)
 {
     const long double x = c.X;
     const long double y = c.Y;
-    return RoundedMatrix(Multiplied(ExtTranslation(-x, -y), Multiplied(m, ExtTranslation(x, y))));
+    return RoundedMatrix(MultiplyMatrix(ExtTranslation(-x, -y), MultiplyMatrix(m, ExtTranslation(x, y))));
 }
 
 // The reflection whose diagonal is (cos 2θ, -cos 2θ) and whose other entries are sin 2θ.

@@ -98,7 +98,10 @@ TExtMatrix3 ExtIdentityMatrix()
     return m;
 }
 
-TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b)
+namespace {
+
+template <typename B>
+TExtMatrix3 ExtProduct(const TExtMatrix3 &a, const B &b)
 {
     TExtMatrix3 r;
     for (int i = 0; i < 3; ++i) {
@@ -110,4 +113,16 @@ TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b)
         }
     }
     return r;
+}
+
+} // namespace
+
+TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b)
+{
+    return ExtProduct(a, b);
+}
+
+TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TExtMatrix3 &b)
+{
+    return ExtProduct(a, b);
 }

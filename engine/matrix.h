@@ -29,3 +29,4 @@ using TExtMatrix3 = std::array<std::array<long double, 3>, 3>;
 TExtMatrix3 ExtIdentityMatrix();
 // a * b, in extended precision throughout; b's entries widen exactly.
 TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b);
+TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TExtMatrix3 &b);

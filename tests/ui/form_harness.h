@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,16 @@ inline QPoint centreOf(QScrollBar *bar, QStyle::SubControl part)
     if (bar->orientation() == Qt::Horizontal)
         opt.state |= QStyle::State_Horizontal;
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
+}
+
+// A matrix table's nine texts, row by row, as the matrix window shows them.
+inline QStringList Texts(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            texts << table->item(r, c)->text();
+    return texts;
 }
 
 struct FormHarness

@@ -40,14 +40,6 @@ TRealPix ByHand(const TRealPix &points, const TMatrix3 &m)
     return out;
 }
 
-QStringList Texts(const QTableWidget *table)
-{
-    QStringList texts;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            texts << table->item(r, c)->text();
-    return texts;
-}
 
 QStringList Texts(const TMatrix3 &m)
 {

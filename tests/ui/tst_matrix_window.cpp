@@ -60,14 +60,6 @@ Row Through(const Row &v, const TMatrix3 &m)
     return r;
 }
 
-QStringList Texts(const QTableWidget *table)
-{
-    QStringList texts;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            texts << table->item(r, c)->text();
-    return texts;
-}
 
 } // namespace
 
