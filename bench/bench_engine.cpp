@@ -413,7 +413,8 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
         const std::uint64_t total = gFormattedBytes;
         if (total == 0)
             throw std::runtime_error("the digits' row did not run");
-        const auto path = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_floor.txt";
+        const auto path
+            = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_floor.txt";
         constexpr std::size_t kWrite = std::size_t(8) << 20;
         const std::unique_ptr<char, decltype(&std::free)> block(
             static_cast<char *>(std::aligned_alloc(4096, kWrite)), &std::free);
@@ -423,7 +424,8 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
             if (fd < 0)
                 throw std::runtime_error("cannot make " + path.string());
             for (std::uint64_t left = total; left > 0;) {
-                const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
+                const std::size_t size
+                    = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
                 if (size < kWrite)
                     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT);
                 if (::write(fd, block.get(), size) != static_cast<ssize_t>(size))

@@ -23,7 +23,8 @@ TMatrix3 About(const TExtMatrix3 &m, TRealPoint c)
 {
     const long double x = c.X;
     const long double y = c.Y;
-    return RoundedMatrix(MultiplyMatrix(ExtTranslation(-x, -y), MultiplyMatrix(m, ExtTranslation(x, y))));
+    return RoundedMatrix(
+        MultiplyMatrix(ExtTranslation(-x, -y), MultiplyMatrix(m, ExtTranslation(x, y))));
 }
 
 // The reflection whose diagonal is (cos 2θ, -cos 2θ) and whose other entries are sin 2θ.

@@ -41,8 +41,7 @@ public:
         try {
             for (unsigned k = 0; k < runs; ++k)
                 m_threads.emplace_back([this, k, runs] { format(k, runs); });
-        } catch (...) {
-        }
+        } catch (...) { }
         // With threads missing, the blocks are formatted by Take() on the calling thread.
         if (m_threads.size() < runs || runs == 0)
             stop();

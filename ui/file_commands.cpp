@@ -60,8 +60,8 @@ std::optional<QString> TForm1::showExportDialog()
 
 // The window goes on painting while the file is written, and a cancel leaves the old file as it
 // was: the writers give up before the temporary replaces it.
-void TForm1::runSave(const QString &label, std::uint64_t total,
-    const std::function<bool(TSaveWatch &)> &save)
+void TForm1::runSave(
+    const QString &label, std::uint64_t total, const std::function<bool(TSaveWatch &)> &save)
 {
     const WaitCursor wait;
     TSaveWatch watch;
@@ -69,7 +69,8 @@ void TForm1::runSave(const QString &label, std::uint64_t total,
     std::function<int()> progress;
     if (total > 0)
         progress = [&] { return BarValue(watch.Done.load(std::memory_order_relaxed), total); };
-    job.run(watch.Cancel, [&] { save(watch); }, progress);
+    job.run(
+        watch.Cancel, [&] { save(watch); }, progress);
 }
 
 void TForm1::N4Click()

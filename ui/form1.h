@@ -249,8 +249,8 @@ private:
     WatchedJob *jobFor(std::optional<WatchedJob> &own, const QString &label);
     // A bar's change handler: the origin moves, the step is recorded, the picture shown.
     // A save or an export as a watched job; total is what the bar counts to (none: busy).
-    void runSave(const QString &label, std::uint64_t total,
-        const std::function<bool(TSaveWatch &)> &save);
+    void runSave(
+        const QString &label, std::uint64_t total, const std::function<bool(TSaveWatch &)> &save);
     void barMoved(QScrollBar *bar, TStepKind kind);
     // A transform of the figure, out of place, and its draw, taken as a whole.
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);

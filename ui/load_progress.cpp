@@ -19,8 +19,8 @@ QString ReadingLabel(const QString &fileName)
     return QStringLiteral("Чтение файла «%1»…").arg(fileName);
 }
 
-std::optional<TLoadOutcome> RunWatchedLoad(WatchedJob &job, std::uint64_t totalBytes,
-    const WatchedLoad &load, const LoadSeams &seams)
+std::optional<TLoadOutcome> RunWatchedLoad(
+    WatchedJob &job, std::uint64_t totalBytes, const WatchedLoad &load, const LoadSeams &seams)
 {
     TLoadWatch watch;
     watch.Reported = seams.reported;

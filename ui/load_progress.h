@@ -26,5 +26,5 @@ QString ReadingLabel(const QString &fileName);
 // Runs load as a part of job (watched_job.h) whose dialog follows the bytes read out of
 // totalBytes. Nothing when the user cancelled, else what load returned; what load throws is
 // thrown here.
-std::optional<TLoadOutcome> RunWatchedLoad(WatchedJob &job, std::uint64_t totalBytes,
-    const WatchedLoad &load, const LoadSeams &seams);
+std::optional<TLoadOutcome> RunWatchedLoad(
+    WatchedJob &job, std::uint64_t totalBytes, const WatchedLoad &load, const LoadSeams &seams);

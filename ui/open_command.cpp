@@ -77,7 +77,8 @@ std::optional<TLoadOutcome> TForm1::loadFigure(
     // memory holds both. The arrays kept for the next transform are no part of it and go first,
     // here rather than in the load, whose job a small file must end at once.
     FigureBlocks::Release();
-    return RunWatchedLoad(job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+    return RunWatchedLoad(
+        job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
         [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
 }
 

@@ -40,7 +40,6 @@ TRealPix ByHand(const TRealPix &points, const TMatrix3 &m)
     return out;
 }
 
-
 QStringList Texts(const TMatrix3 &m)
 {
     QStringList texts;

@@ -60,7 +60,6 @@ Row Through(const Row &v, const TMatrix3 &m)
     return r;
 }
 
-
 } // namespace
 
 class TestMatrixWindow : public QObject

@@ -21,8 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
