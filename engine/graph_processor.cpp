@@ -98,6 +98,11 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
     Count = static_cast<int32_t>(n);
 }
 
+TScreenMapping TCustomGraphProgesor::Mapping() const
+{
+    return { OriginX, OriginY, ScaleOfPower(ScalePower) };
+}
+
 void TCustomGraphProgesor::Project()
 {
     Project(nullptr, nullptr);
@@ -107,7 +112,7 @@ bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool
 {
     const TRealPoint *src = std::as_const(Points).data();
     TScreenPoint *dst = ScreenPoints.data();
-    const TScreenMapping map { OriginX, OriginY };
+    const TScreenMapping map = Mapping();
     const auto n = std::min(
         { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
     // Each run stops at its own first coordinate that does not round, so every point before

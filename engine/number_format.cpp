@@ -4,6 +4,7 @@
 #include "number_text_internal.h"
 #include "shortest_digits.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -130,4 +131,13 @@ char *FloatToExactChars(char *out, double value)
             return end;
     }
     return std::to_chars(out, limit, value, std::chars_format::general, 17).ptr;
+}
+
+std::string FloatToShortestText(double value, char d)
+{
+    char text[kExactFloatChars];
+    char *const end = FloatToExactChars(text, value == 0 ? 0.0 : value);
+    std::string shown(text, end);
+    std::replace(shown.begin(), shown.end(), '.', d);
+    return shown;
 }

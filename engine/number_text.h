@@ -59,3 +59,7 @@ constexpr int kExactFloatChars = 24;
 // digits that do not (17 always do). value must be finite. Writes at most kExactFloatChars
 // characters at out and returns their end.
 char *FloatToExactChars(char *out, double value);
+
+// The same digits as a text for people (the view's numbers), with the decimal separator d;
+// "-0" is "0".
+std::string FloatToShortestText(double value, char d);

@@ -61,6 +61,7 @@ void TForm1::stepHistory(bool back)
     work.AssignPoints(to->Points);
     work.OriginX = to->OriginX;
     work.OriginY = to->OriginY;
+    work.ScalePower = to->ScalePower;
     if (!part.draw(job, CK->isChecked()))
         return;
     stay.dismiss();
