@@ -5,6 +5,7 @@
 #include "point_reader.h"
 #include "raster.h"
 #include "screen_rounding.h"
+#include "view_grid.h"
 
 #include <QImage>
 
@@ -194,8 +195,12 @@ bool T2DGraphProgesor::DrawFigure(QImage &surface, bool clear, const std::atomic
     // end pixel a segment leaves out, so they cover whole rows and columns.
     const int32_t right = surface.width();
     const int32_t bottom = surface.height();
+    const TGridColours grid = GridColoursFor(Colours.Background, Colours.Figure);
     if (clear)
         surface.fill(QColor::fromRgb(Colours.Background));
+    else
+        EraseGrid(surface, grid, Colours.Background); // a grid drawn before, not the trail
+    DrawGrid(surface, Mapping(), Grid, grid, Colours.Background);
 
     const uint32_t white = 0xFFFFFF;
     DrawSegment(surface, 0, OriginY, right, OriginY, white);

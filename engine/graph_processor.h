@@ -11,6 +11,7 @@
 #include "figure_arrays.h"
 #include "load_outcome.h"
 #include "matrix.h"
+#include "view_grid.h"
 
 #include <atomic>
 #include <cstdint>
@@ -129,6 +130,7 @@ class T2DGraphProgesor : public TCustomGraphProgesor
 public:
     TMatrix3 Matrix {}; // the latest transform's matrix; all zero until the first
     TDrawColours Colours;
+    TGridStyle Grid; // drawn under the axes when shown; the view's, as the scale is
 
     explicit T2DGraphProgesor(int count = 0);
 

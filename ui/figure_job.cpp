@@ -15,6 +15,7 @@ FigureJob::FigureJob(T2DGraphProgesor &shown, const QImage &surface)
     m_work.ScalePower = shown.ScalePower;
     m_work.Matrix = shown.Matrix;
     m_work.Colours = shown.Colours;
+    m_work.Grid = shown.Grid;
     m_work.ScreenPoints.swap(m_shown.ScreenPoints);
 }
 

@@ -52,7 +52,8 @@ class QScrollBar;
 //   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window; ZoomInAction «Увеличить»,
 //   ZoomOutAction «Уменьшить», ActualSizeAction «Масштаб 1:1» and FitAction «Показать всю
 //   фигуру» set the view's scale (ScaleText beside the menus shows it), GridAction «Сетка»
-//   shows the grid; dragging on the drawing area moves the origin, Ctrl and the wheel zoom there
+//   (checkable) shows the grid with the axes' numbers; dragging on the drawing area moves the
+//   origin, Ctrl and the wheel zoom there
 //
 // The view (the scale, the origin, the grid) never changes the figure.
 //
@@ -172,6 +173,7 @@ public:
     QAction *ZoomOutAction;
     QAction *ActualSizeAction;
     QAction *FitAction;
+    QAction *GridAction;
     QLabel *ScaleText;
     QAction *N4;
     QAction *N5;
@@ -201,6 +203,13 @@ private:
     bool showView(const TViewPlace &place, TStepKind kind);
     // The bars at the engine's origin, their ranges the surface's grown to hold it.
     void placeBars();
+    // The grid shown or hidden, and the picture redrawn with it; not a step: the grid is no
+    // part of the window's state.
+    void showGrid(bool on);
+    // The point of the figure at row of the point list marked on the drawing area, until the
+    // next command or another choice.
+    void markListedPoint(int row);
+    bool redrawView(const TGridStyle &grid);
     void showScale();
     // «x; y»: the world point at the centre of a pixel of the surface, at the view's scale.
     QString worldPointText(QPoint pixel) const;

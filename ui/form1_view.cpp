@@ -54,6 +54,7 @@ void TForm1::restoreState(const TWindowState &s)
     m_transformed = s.Transformed;
     showMatrices();
     showScale();
+    Image1->setMark(std::nullopt);
 }
 
 void TForm1::refillPointList()

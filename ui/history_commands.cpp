@@ -27,6 +27,7 @@ void TForm1::recordStep(TStepKind kind) noexcept
 {
     if (!Processor)
         return;
+    Image1->setMark(std::nullopt); // the listed point is marked until the next command
     showMatrices();
     if (m_rebuildSteps > 0)
         return;

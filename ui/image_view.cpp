@@ -34,6 +34,31 @@ void ImageView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().color(QPalette::Button));
     // With the surface's own ratio the painter maps it one to one onto device pixels.
     p.drawImage(0, 0, surface());
+    if (m_mark) {
+        // Centred on the pixel's middle, in device pixels of the surface.
+        const qreal ratio = surface().devicePixelRatio();
+        const QPointF centre((m_mark->x() + 0.5) / ratio, (m_mark->y() + 0.5) / ratio);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(MarkColour(palette().color(QPalette::WindowText).rgb()), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, 5.0, 5.0);
+    }
+}
+
+void ImageView::setMark(std::optional<QPoint> pixel)
+{
+    if (pixel == m_mark)
+        return;
+    m_mark = pixel;
+    update();
+}
+
+QColor ImageView::MarkColour(QRgb figure)
+{
+    // Red, unless the figure is drawn in something near it.
+    const QColor red(0xD0, 0x10, 0x10);
+    const QColor f = QColor::fromRgb(figure);
+    return f.red() > 0x80 && f.green() < 0x60 && f.blue() < 0x60 ? QColor(0x10, 0x40, 0xD0) : red;
 }
 
 QPoint ImageView::SurfacePixel(QPoint logical, qreal devicePixelRatio)

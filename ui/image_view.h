@@ -43,6 +43,12 @@ public:
     using WheelZoom = std::function<void(QPoint pixel, int notches)>;
     void setWheelZoom(WheelZoom zoom) { m_wheelZoom = std::move(zoom); }
 
+    // A ring around a surface pixel, over the surface but no part of it; none for nothing.
+    void setMark(std::optional<QPoint> pixel);
+    const std::optional<QPoint> &mark() const { return m_mark; }
+    // The ring's colour: apart from the figure's and the axes' white.
+    static QColor MarkColour(QRgb figure);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -58,6 +64,8 @@ private:
     PixelText m_pixelText;
     DragHandlers m_drag;
     WheelZoom m_wheelZoom;
+    std::optional<QPoint> m_mark;
+    QColor m_markColour;
     std::optional<QPoint> m_pressedAt; // the surface pixel of the drag's press
     int m_wheelAngle = 0; // eighths of a degree short of a notch
 };

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,8 @@ void TForm1::createViewMenu()
         { QKeySequence(Qt::CTRL | Qt::Key_0) });
     add(FitAction, "FitAction", QStringLiteral("Показать всю фигуру"),
         { QKeySequence(Qt::CTRL | Qt::Key_F) });
+    add(GridAction, "GridAction", QStringLiteral("Сетка"), { QKeySequence(Qt::CTRL | Qt::Key_G) });
+    GridAction->setCheckable(true);
 
     // Beside the menus, so that it moves and covers nothing of the window's layout.
     ScaleText = new QLabel(menuBar());
@@ -63,6 +66,10 @@ void TForm1::connectViewCommands()
     guarded(ZoomOutAction, &TForm1::ZoomOut);
     guarded(ActualSizeAction, &TForm1::ActualSize);
     guarded(FitAction, &TForm1::FitFigure);
+    connect(GridAction, &QAction::toggled, this,
+        [this](bool on) { m_guard.run([this, on] { showGrid(on); }); });
+    connect(ComboBox2, &QComboBox::activated, this,
+        [this](int row) { m_guard.run([this, row] { markListedPoint(row); }); });
     Image1->setWheelZoom([this](QPoint pixel, int notches) {
         m_guard.run([this, pixel, notches] { zoomAt(pixel, notches); });
     });
@@ -146,6 +153,38 @@ void TForm1::dragged(QPoint total)
     showView(place, TStepKind::Drag);
 }
 
+void TForm1::showGrid(bool on)
+{
+    m_history.breakRun();
+    TGridStyle grid = Processor->Grid;
+    grid.Shown = on;
+    // The window's font, smaller, in the surface's own pixels.
+    grid.Font = font();
+    grid.Font.setPixelSize(std::max(1, qRound(m_scale(9) * Image1->surface().devicePixelRatio())));
+    redrawView(grid);
+}
+
+bool TForm1::redrawView(const TGridStyle &grid)
+{
+    std::optional<WatchedJob> own;
+    WatchedJob *job = jobFor(own, kRedrawText);
+    if (!job)
+        return false;
+    FigureJob part(*Processor, Image1->surface());
+    part.work().Grid = grid;
+    if (!part.draw(*job, CK->isChecked())) {
+        const QSignalBlocker block(GridAction);
+        GridAction->setChecked(Processor->Grid.Shown);
+        return false;
+    }
+    part.take();
+    Processor->Grid = grid;
+    Image1->setMark(std::nullopt);
+    Image1->update();
+    part.show(Image1->surface());
+    return true;
+}
+
 bool TForm1::showView(const TViewPlace &place, TStepKind kind)
 {
     std::optional<WatchedJob> own;
@@ -185,4 +224,16 @@ void TForm1::showScale()
 {
     if (Processor)
         ScaleText->setText(ScaleCaption(Processor->ScalePower));
+}
+
+void TForm1::markListedPoint(int row)
+{
+    std::optional<QPoint> pixel;
+    TScreenPoint at;
+    if (row >= 0 && row < Processor->Count
+        && static_cast<std::size_t>(row) < Processor->Points.size()
+        && Processor->Mapping().ToScreen(std::as_const(Processor->Points)[std::size_t(row)].X,
+            std::as_const(Processor->Points)[std::size_t(row)].Y, at))
+        pixel = QPoint(at.X, at.Y);
+    Image1->setMark(pixel);
 }

@@ -10,9 +10,11 @@
 #include "view_scale.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <fstream>
 
 Q_DECLARE_METATYPE(TFigureBox)
 Q_DECLARE_METATYPE(TViewPlace)
@@ -184,6 +186,27 @@ void TestViewScale::boxKeptWithTheFigure()
     same.data(); // writing access: the box is found again
     QCOMPARE(kept, same.Box());
     QVERIFY(kept.MinX < 1000 - 99 && kept.MaxY > -1000 + 42);
+
+    // Kept by a threaded load: the points read before a line that fails, then the (0, 0) ones.
+    for (bool failing : { false, true }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.txt"));
+        {
+            std::ofstream out(path.toStdString());
+            out << n << '\n';
+            for (std::size_t i = 0; i < n; ++i) {
+                if (failing && i == n / 2)
+                    out << "bad\n";
+                out << 5 + std::sin(double(i)) << ';' << 7 + double(i % 1000) << '\n';
+            }
+        }
+        T2DGraphProgesor loaded;
+        loaded.LoadFromFile(path.toStdString());
+        QCOMPARE(loaded.Points.size(), n);
+        const TFigureBox box = loaded.Points.Box();
+        QCOMPARE(box, FigureCopy(loaded.Points).Box());
+        QCOMPARE(box.MinX == 0, failing);
+    }
 }
 
 void TestViewScale::drawAtScaleIsTheDrawOfScaledPoints()

@@ -4,9 +4,11 @@
 #include "form_harness.h"
 
 #include "screen_rounding.h"
+#include "view_grid.h"
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineF>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -70,6 +72,8 @@ private slots:
     void dragIsOneStep();
     void viewLeavesTheFigure();
     void toolTipFollowsTheScale();
+    void gridToggles();
+    void listedPointRing();
 };
 
 void TestView::menuAndScaleText()
@@ -325,6 +329,69 @@ void TestView::toolTipFollowsTheScale()
             QCOMPARE(tip(QPoint(211, 207)), QStringLiteral("-0,25; 0"));
     }
     QToolTip::hideText();
+}
+
+void TestView::gridToggles()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(square);
+    QCOMPARE(f.GridAction->text(), QStringLiteral("Сетка"));
+    QCOMPARE(f.GridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    QVERIFY(f.GridAction->isCheckable() && !f.GridAction->isChecked());
+    const WindowState before(h);
+    const TGridColours grid
+        = GridColoursFor(f.processor()->Colours.Background, f.processor()->Colours.Figure);
+    const QRgb line = 0xFF000000u | grid.Line;
+    f.GridAction->trigger();
+    QVERIFY(f.processor()->Grid.Shown);
+    QCOMPARE(h.surface().pixel(262, 3), line); // 50 units right of the origin at 1:1
+    QVERIFY(h.countAll(0xFF000000u | grid.Number) > 0);
+    // Its step follows the scale: 20 units at 2:1.
+    f.zoomAt(QPoint(212, 207), 1);
+    QCOMPARE(h.surface().pixel(212 + 40, 3), line);
+    f.ActualSizeAction->trigger();
+    // Not a step of its own; off again, the picture is the one without it.
+    f.GridAction->trigger();
+    QVERIFY(!f.processor()->Grid.Shown);
+    QCOMPARE(h.countAll(line), 0);
+    f.UndoAction->trigger();
+    f.UndoAction->trigger();
+    VerifySameWindow(WindowState(h, kHistory), before, TScreenPointsAre::Free);
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestView::listedPointRing()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(square);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QImage picture = h.surface().copy();
+    const QColor ring = ImageView::MarkColour(FormHarness::ink());
+    const auto ringAround = [&](QPoint at) {
+        const QImage shown = f.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int near = 0, far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) == ring.rgb())
+                    (QLineF(QPointF(x, y), QPointF(at)).length() <= 7 ? near : far)++;
+        return near > 12 && far == 0;
+    };
+    emit f.ComboBox2->activated(2); // (100; 100)
+    QVERIFY(ringAround(QPoint(312, 107)));
+    QCOMPARE(h.surface(), picture); // over the surface, no part of it
+    emit f.ComboBox2->activated(0);
+    QVERIFY(ringAround(QPoint(212, 207)));
+    // It follows the figure's point, not the list's text.
+    f.Button1->click();
+    QVERIFY(!f.Image1->mark());
+    emit f.ComboBox2->activated(0);
+    QVERIFY(ringAround(QPoint(232, 187)));
+    f.ZoomInAction->trigger();
+    QVERIFY(!f.Image1->mark());
+    QVERIFY(h.errors.isEmpty());
 }
 
 QTEST_MAIN(TestView)

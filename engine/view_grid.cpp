@@ -1,0 +1,179 @@
+#include "view_grid.h"
+
+#include "number_text.h"
+#include "screen_rounding.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Powers of ten up to 10^22 are exact doubles, so that a division by one rounds m * d * 10^-n
+// once, to the nearest double, whose shortest digits are then the decimal itself.
+double PowerOfTen(int n)
+{
+    return std::pow(10.0, n);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, int partOfB)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = int((a >> shift) & 0xFF);
+        const int cb = int((b >> shift) & 0xFF);
+        out |= uint32_t((ca * (100 - partOfB) + cb * partOfB) / 100) << shift;
+    }
+    return out;
+}
+
+// A colour that is none of the others given, moved a step at a time towards the middle grey
+// until it is not.
+uint32_t Apart(uint32_t c, std::initializer_list<uint32_t> others)
+{
+    const uint32_t step = (c & 0x800000) ? uint32_t(-0x010101) : 0x010101;
+    for (int tries = 0; tries < 8 && std::find(others.begin(), others.end(), c) != others.end();
+         ++tries)
+        c += step;
+    return c;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+uint32_t Opaque(uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
+
+} // namespace
+
+double TGridStep::Multiple(int64_t m) const
+{
+    const double units = static_cast<double>(m) * Digit;
+    return Exponent >= 0 ? units * PowerOfTen(Exponent) : units / PowerOfTen(-Exponent);
+}
+
+TGridStep GridStepFor(double scale)
+{
+    const int from = static_cast<int>(std::floor(std::log10(kGridMinPixels / scale))) - 1;
+    for (int n = from;; ++n) {
+        for (int d : { 1, 2, 5 }) {
+            const TGridStep step { d, n };
+            if (step.Value() * scale >= kGridMinPixels)
+                return step;
+        }
+    }
+}
+
+TGridColours GridColoursFor(uint32_t background, uint32_t figure)
+{
+    background &= 0xFFFFFF;
+    figure &= 0xFFFFFF;
+    const uint32_t line = Apart(Mix(background, figure, 18), { background, figure, kWhite });
+    const uint32_t number
+        = Apart(Mix(background, figure, 60), { background, figure, kWhite, line });
+    return { line, number };
+}
+
+void EraseGrid(QImage &surface, const TGridColours &colours, uint32_t background)
+{
+    if (surface.format() != QImage::Format_RGB32 && surface.format() != QImage::Format_ARGB32)
+        return;
+    const uint32_t line = Opaque(colours.Line), number = Opaque(colours.Number);
+    const uint32_t to = Opaque(background);
+    for (int y = 0; y < surface.height(); ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(surface.scanLine(y));
+        for (int x = 0; x < surface.width(); ++x) {
+            if ((row[x] | 0xFF000000u) == line || (row[x] | 0xFF000000u) == number)
+                row[x] = to;
+        }
+    }
+}
+
+void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &style,
+    const TGridColours &colours, uint32_t background)
+{
+    if (!style.Shown || surface.isNull()
+        || (surface.format() != QImage::Format_RGB32 && surface.format() != QImage::Format_ARGB32))
+        return;
+    const int width = surface.width();
+    const int height = surface.height();
+    // The grid is painted on a layer of its own, then only where the surface is background.
+    QImage layer(width, height, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    const TGridStep step = GridStepFor(map.Scale);
+    const double unit = step.Value();
+    const char d = DecimalSeparator();
+
+    // The multiples whose lines fall on [0, pixels): those between the world values at the
+    // edges, each placed by the mapping, as a point there would be.
+    const auto multiples = [&](double a, double b, auto &&each) {
+        const double lo = std::ceil(std::min(a, b) / unit);
+        const double hi = std::floor(std::max(a, b) / unit);
+        if (!(hi - lo < 4096)) // a view the grid cannot place; its lines would not be apart
+            return;
+        for (double m = lo; m <= hi; ++m)
+            each(static_cast<int64_t>(m));
+    };
+    double x0, y0, x1, y1;
+    map.FromScreen(0, 0, x0, y0);
+    map.FromScreen(width - 1, height - 1, x1, y1);
+
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont font = style.Font;
+    font.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QColor lineColour = QColor::fromRgb(colours.Line);
+    const QColor numberColour = QColor::fromRgb(colours.Number);
+    // The numbers along each axis, kept inside the area when the axis is off it.
+    const int textHeight = metrics.height();
+    const int axisY = std::clamp<int64_t>(map.OriginY, 0, std::max(0, height - textHeight - 2));
+    const int axisX = std::clamp<int64_t>(map.OriginX, 0, width);
+
+    multiples(x0, x1, [&](int64_t m) {
+        int32_t sx;
+        if (!map.ScreenX(step.Multiple(m), sx) || sx < 0 || sx >= width)
+            return;
+        p.setPen(lineColour);
+        p.drawLine(sx, 0, sx, height - 1);
+        if (m == 0)
+            return;
+        p.setPen(numberColour);
+        p.drawText(sx + 2, axisY + 1 + metrics.ascent(),
+            QString::fromStdString(FloatToShortestText(step.Multiple(m), d)));
+    });
+    multiples(y0, y1, [&](int64_t m) {
+        int32_t sy;
+        if (!map.ScreenY(step.Multiple(m), sy) || sy < 0 || sy >= height)
+            return;
+        p.setPen(lineColour);
+        p.drawLine(0, sy, width - 1, sy);
+        if (m == 0)
+            return;
+        const QString text = QString::fromStdString(FloatToShortestText(step.Multiple(m), d));
+        p.setPen(numberColour);
+        const int left
+            = std::clamp(axisX + 2, 0, std::max(0, width - metrics.horizontalAdvance(text)));
+        p.drawText(left, sy - 2, text);
+    });
+    if (map.OriginX >= 0 && map.OriginX < width && map.OriginY >= 0 && map.OriginY < height) {
+        p.setPen(numberColour);
+        p.drawText(axisX + 2, axisY + 1 + metrics.ascent(), QStringLiteral("0"));
+    }
+    p.end();
+
+    const uint32_t back = Opaque(background);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(surface.scanLine(y));
+        const auto *over = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if ((over[x] >> 24) == 0xFF && (row[x] | 0xFF000000u) == back)
+                row[x] = over[x];
+        }
+    }
+}
