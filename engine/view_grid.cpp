@@ -3,11 +3,14 @@
 #include "number_text.h"
 #include "screen_rounding.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,21 +95,16 @@ void EraseGrid(QImage &surface, const TGridColours &colours, uint32_t background
     }
 }
 
-void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &style,
-    const TGridColours &colours, uint32_t background)
+void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height,
+    const std::function<void(QLine)> &line,
+    const std::function<void(QPoint, const QString &)> &text)
 {
-    if (!style.Shown || surface.isNull()
-        || (surface.format() != QImage::Format_RGB32 && surface.format() != QImage::Format_ARGB32))
-        return;
-    const int width = surface.width();
-    const int height = surface.height();
-    // The grid is painted on a layer of its own, then only where the surface is background.
-    QImage layer(width, height, QImage::Format_ARGB32);
-    layer.fill(Qt::transparent);
     const TGridStep step = GridStepFor(map.Scale);
     const double unit = step.Value();
     const char d = DecimalSeparator();
-
+    const auto number = [&](int64_t m) {
+        return QString::fromStdString(FloatToShortestText(step.Multiple(m), d));
+    };
     // The multiples whose lines fall on [0, pixels): those between the world values at the
     // edges, each placed by the mapping, as a point there would be.
     const auto multiples = [&](double a, double b, auto &&each) {
@@ -121,52 +119,82 @@ void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &styl
     map.FromScreen(0, 0, x0, y0);
     map.FromScreen(width - 1, height - 1, x1, y1);
 
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    QFont font = style.Font;
-    font.setStyleStrategy(QFont::NoAntialias);
-    p.setFont(font);
     const QFontMetrics metrics(font);
-    const QColor lineColour = QColor::fromRgb(colours.Line);
-    const QColor numberColour = QColor::fromRgb(colours.Number);
     // The numbers along each axis, kept inside the area when the axis is off it.
     const int textHeight = metrics.height();
-    const int axisY = std::clamp<int64_t>(map.OriginY, 0, std::max(0, height - textHeight - 2));
-    const int axisX = std::clamp<int64_t>(map.OriginX, 0, width);
+    const int axisY = static_cast<int>(
+        std::clamp<int64_t>(map.OriginY, 0, std::max(0, height - textHeight - 2)));
+    const int axisX = static_cast<int>(std::clamp<int64_t>(map.OriginX, 0, width));
+    const int below = axisY + 1 + metrics.ascent();
 
     multiples(x0, x1, [&](int64_t m) {
         int32_t sx;
         if (!map.ScreenX(step.Multiple(m), sx) || sx < 0 || sx >= width)
             return;
-        p.setPen(lineColour);
-        p.drawLine(sx, 0, sx, height - 1);
-        if (m == 0)
-            return;
-        p.setPen(numberColour);
-        p.drawText(sx + 2, axisY + 1 + metrics.ascent(),
-            QString::fromStdString(FloatToShortestText(step.Multiple(m), d)));
+        line(QLine(sx, 0, sx, height - 1));
+        if (m != 0)
+            text(QPoint(sx + 2, below), number(m));
     });
     multiples(y0, y1, [&](int64_t m) {
         int32_t sy;
         if (!map.ScreenY(step.Multiple(m), sy) || sy < 0 || sy >= height)
             return;
-        p.setPen(lineColour);
-        p.drawLine(0, sy, width - 1, sy);
+        line(QLine(0, sy, width - 1, sy));
         if (m == 0)
             return;
-        const QString text = QString::fromStdString(FloatToShortestText(step.Multiple(m), d));
-        p.setPen(numberColour);
-        const int left
-            = std::clamp(axisX + 2, 0, std::max(0, width - metrics.horizontalAdvance(text)));
-        p.drawText(left, sy - 2, text);
+        const QString shown = number(m);
+        const int room = std::max(0, width - metrics.horizontalAdvance(shown));
+        text(QPoint(std::clamp(axisX + 2, 0, room), sy - 2), shown);
     });
-    if (map.OriginX >= 0 && map.OriginX < width && map.OriginY >= 0 && map.OriginY < height) {
-        p.setPen(numberColour);
-        p.drawText(axisX + 2, axisY + 1 + metrics.ascent(), QStringLiteral("0"));
-    }
-    p.end();
+    if (map.OriginX >= 0 && map.OriginX < width && map.OriginY >= 0 && map.OriginY < height)
+        text(QPoint(axisX + 2, below), QStringLiteral("0"));
+}
 
+QFont GridFont(const TGridStyle &style)
+{
+    QFont font = style.Font;
+    // One colour a number, so that a redraw finds its pixels again.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void PaintGrid(QPainter &p, const TScreenMapping &map, const TGridStyle &style,
+    const TGridColours &colours, int width, int height)
+{
+    const QFont font = GridFont(style);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(font);
+    const QPen linePen(QColor::fromRgb(colours.Line), 0);
+    const QPen numberPen(QColor::fromRgb(colours.Number), 0);
+    // Lines first, so that the numbers lie over them.
+    std::vector<std::pair<QPoint, QString>> numbers;
+    p.setPen(linePen);
+    LayOutGrid(
+        map, font, width, height, [&](QLine l) { p.drawLine(l); },
+        [&](QPoint at, const QString &t) { numbers.emplace_back(at, t); });
+    p.setPen(numberPen);
+    for (const auto &[at, t] : numbers)
+        p.drawText(at, t);
+    p.restore();
+}
+
+void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &style,
+    const TGridColours &colours, uint32_t background)
+{
+    if (!style.Shown || surface.isNull()
+        || (surface.format() != QImage::Format_RGB32 && surface.format() != QImage::Format_ARGB32))
+        return;
+    const int width = surface.width();
+    const int height = surface.height();
+    // The grid is painted on a layer of its own, then only where the surface is background.
+    QImage layer(width, height, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        PaintGrid(p, map, style, colours, width, height);
+    }
     const uint32_t back = Opaque(background);
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(surface.scanLine(y));

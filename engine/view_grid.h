@@ -7,9 +7,14 @@
 
 #include <QFont>
 
+#include <QLine>
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 
 class QImage;
+class QPainter;
 struct TScreenMapping; // screen_rounding.h
 
 // Neighbouring lines are at least this many pixels apart.
@@ -50,3 +55,14 @@ void EraseGrid(QImage &surface, const TGridColours &colours, uint32_t background
 // background, so that it lies under whatever is drawn there already.
 void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &style,
     const TGridColours &colours, uint32_t background);
+
+// The grid's lines and numbers at the view's mapping over width x height pixels, for any
+// painter: each line from pixel to pixel, each number with its text's baseline start.
+void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height,
+    const std::function<void(QLine)> &line,
+    const std::function<void(QPoint, const QString &)> &text);
+// The numbers' font: the style's, drawn in one colour.
+QFont GridFont(const TGridStyle &style);
+// The grid through a painter, over whatever it paints on.
+void PaintGrid(QPainter &p, const TScreenMapping &map, const TGridStyle &style,
+    const TGridColours &colours, int width, int height);

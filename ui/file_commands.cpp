@@ -5,6 +5,7 @@
 #include "image_view.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
+#include "vector_picture.h"
 
 #include <QAction>
 #include <QFile>
@@ -63,5 +64,5 @@ void TForm1::N5Click()
     if (!path)
         return;
     const WaitCursor wait;
-    SavePicture(LocalPath(PicturePath(*path)), Image1->surface());
+    SaveViewPicture(LocalPath(PicturePath(*path)), *Processor, Image1->surface());
 }

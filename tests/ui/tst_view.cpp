@@ -6,6 +6,7 @@
 #include "screen_rounding.h"
 #include "view_grid.h"
 
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineF>
@@ -74,6 +75,7 @@ private slots:
     void toolTipFollowsTheScale();
     void gridToggles();
     void listedPointRing();
+    void exportWritesTheViewBySuffix();
 };
 
 void TestView::menuAndScaleText()
@@ -391,6 +393,29 @@ void TestView::listedPointRing()
     QVERIFY(ringAround(QPoint(232, 187)));
     f.ZoomInAction->trigger();
     QVERIFY(!f.Image1->mark());
+    QVERIFY(h.errors.isEmpty());
+}
+
+void TestView::exportWritesTheViewBySuffix()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open(square);
+    f.zoomAt(QPoint(212, 207), 2);
+    for (const char *name : { "view.svg", "view.pdf", "view.png" }) {
+        const QString path = h.dir.filePath(QLatin1String(name));
+        f.AskExportPath = [path] { return std::optional<QString>(path); };
+        f.N5->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (path.endsWith(QLatin1String(".svg")))
+            QVERIFY(bytes.contains("transform=\"matrix(4 0 0 -4 212.5 207.5)\""));
+        else if (path.endsWith(QLatin1String(".pdf")))
+            QVERIFY(bytes.startsWith("%PDF-"));
+        else
+            QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), h.surface());
+    }
     QVERIFY(h.errors.isEmpty());
 }
 
