@@ -60,6 +60,7 @@ constexpr int kExactFloatChars = 24;
 // characters at out and returns their end.
 char *FloatToExactChars(char *out, double value);
 
-// The same digits as a text for people (the view's numbers), with the decimal separator d;
+// The shortest digits that read back to value, as a text for people (the view's numbers): fixed
+// notation for magnitudes in [1e-4, 1e15), as the general format has it, the decimal separator d;
 // "-0" is "0".
 std::string FloatToShortestText(double value, char d);

@@ -132,8 +132,10 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
         stopped[k] = ReadPointLines(run, file, d, out, first[k], count, &line, watch, screen);
         if (line.data())
             failed[k] = line;
+        TFigureBox box; // the thread's own until done: the vector's lines are shared
         for (std::size_t i = first[k]; i < std::min(stopped[k], count); ++i)
-            boxes[k].Add(out[i].X, out[i].Y);
+            box.Add(out[i].X, out[i].Y);
+        boxes[k] = box;
     });
     if (!read)
         return std::nullopt;

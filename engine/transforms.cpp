@@ -175,8 +175,11 @@ inline void StreamPoint(TRealPoint *to, double x, double y)
 // to box; false at the first that leaves the range. projected turns false at the first
 // coordinate that does not round, after which nothing more is projected.
 bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, std::size_t begin,
-    std::size_t end, const Columns &k, const TScreenMapping &map, bool &projected, TFigureBox &box)
+    std::size_t end, const Columns &k, const TScreenMapping &map, bool &projected, TFigureBox &into)
 {
+    // Kept on this thread's own, not in the runs' shared array, whose lines the threads would
+    // otherwise pass to and fro at every point.
+    TFigureBox box;
     // Point i's result into dst; false when it leaves the range.
     const auto transform = [&](std::size_t i, double &x, double &y) {
         Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
@@ -216,6 +219,7 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
     // Streamed stores are weakly ordered: make them visible before the run is reported done.
     _mm_sfence();
 #endif
+    into.Add(box);
     return fits;
 }
 
@@ -225,9 +229,10 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
 // drawn. cut is set, and the run ends, when a walk finds stop set.
 bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen,
     std::size_t begin, std::size_t end, const Columns &k, const TScreenMapping &map,
-    bool &projected, TFigureBox &box, TPolylineParts &parts, unsigned r,
+    bool &projected, TFigureBox &into, TPolylineParts &parts, unsigned r,
     const std::atomic<bool> *stop, bool &cut)
 {
+    TFigureBox box; // this thread's own, as in TransformRun
     const std::size_t made
         = parts.WalkAsMade(r, screen, begin, end, stop, cut, [&](std::size_t j, TScreenPoint &at) {
               double x, y;
@@ -238,8 +243,9 @@ bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *scre
               box.Add(x, y);
               return true;
           });
+    into.Add(box);
     if (made < end && !cut) [[unlikely]]
-        return TransformRun(src, dst, screen, made, end, k, map, projected, box);
+        return TransformRun(src, dst, screen, made, end, k, map, projected, into);
     return true;
 }
 

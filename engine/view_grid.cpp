@@ -132,8 +132,10 @@ void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int hei
         if (!map.ScreenX(step.Multiple(m), sx) || sx < 0 || sx >= width)
             return;
         line(QLine(sx, 0, sx, height - 1));
-        if (m != 0)
-            text(QPoint(sx + 2, below), number(m));
+        const QString shown = m != 0 ? number(m) : QString();
+        // A number cut at the area's edge would read as another.
+        if (m != 0 && sx + 2 + metrics.horizontalAdvance(shown) <= width)
+            text(QPoint(sx + 2, below), shown);
     });
     multiples(y0, y1, [&](int64_t m) {
         int32_t sy;

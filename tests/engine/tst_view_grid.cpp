@@ -61,6 +61,9 @@ void TestViewGrid::multiplesAreTheDecimals()
     QCOMPARE(FloatToShortestText(TGridStep { 2, -3 }.Multiple(-7), ','), std::string("-0,014"));
     QCOMPARE(FloatToShortestText(TGridStep { 5, 5 }.Multiple(3), '.'), std::string("1500000"));
     QCOMPARE(FloatToShortestText(TGridStep { 5, 5 }.Multiple(0), '.'), std::string("0"));
+    QCOMPARE(FloatToShortestText(1e6, '.'), std::string("1000000"));
+    QCOMPARE(FloatToShortestText(TGridStep { 5, -8 }.Multiple(3), '.'), std::string("1.5e-07"));
+    QCOMPARE(FloatToShortestText(TGridStep { 5, 10 }.Multiple(200000), '.'), std::string("1e+16"));
 }
 
 void TestViewGrid::coloursStandApart()
