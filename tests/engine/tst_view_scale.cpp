@@ -79,7 +79,7 @@ void TestViewScale::zoomKeepsThePixelsPoint()
     for (int32_t k : { -30, -3, 0, 1, 29 }) {
         for (int32_t steps : { -1, 1 }) {
             for (int32_t origin : { 212, 213, -5000, 1 << 20 }) {
-                for (int64_t pixel : { 0, 7, 208, 416 }) {
+                for (int64_t pixel : { 0, 7, 208, 213, 215, 416 }) {
                     const TScreenMapping before { origin, origin, ScaleOfPower(k) };
                     double x, y;
                     before.FromScreen(pixel, pixel, x, y);
