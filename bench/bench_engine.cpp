@@ -13,6 +13,8 @@
 #include "number_text.h"
 #include "parallel_runs.h"
 #include "point_file_writer.h"
+#include "vector_picture.h"
+#include "view_scale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -445,6 +447,70 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
     });
 }
 
+// A zoom step and its redraw, as the window makes one about the middle of the area: in, then out
+// again, so that the figure stays where it lies.
+void BM_ZoomDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(PointFile(gOptions, kind, n));
+        if (engine.Count != n)
+            throw std::runtime_error("the big figure did not load");
+        engine.OriginX = 0;
+        engine.OriginY = kHeight;
+        QImage surface = Surface();
+        std::atomic<bool> stop { false };
+        const auto step = [&] {
+            const int32_t steps = engine.ScalePower == 0 ? 1 : -1;
+            engine.OriginX = ZoomedOrigin(engine.OriginX, MiddlePixel(kWidth), steps);
+            engine.OriginY = ZoomedOrigin(engine.OriginY, MiddlePixel(kHeight), steps);
+            engine.ScalePower += steps;
+            engine.Draw(surface, true, &stop);
+        };
+        step();
+        for (auto _ : state)
+            step();
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("scale doubled or halved about the middle, project, clear, axes, polyline");
+    });
+}
+
+// «Показать всю фигуру» from a view where the figure lies off the area: the box kept with the
+// loaded figure, the fit, and the redraw.
+void BM_FitDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(PointFile(gOptions, kind, n));
+        if (engine.Count != n)
+            throw std::runtime_error("the big figure did not load");
+        QImage surface = Surface();
+        std::atomic<bool> stop { false };
+        const auto step = [&] {
+            const TViewPlace place = FitView(engine.Points.Box(), kWidth - 8, kHeight);
+            engine.ScalePower = place.Power;
+            engine.OriginX = place.OriginX;
+            engine.OriginY = place.OriginY;
+            engine.Draw(surface, true, &stop);
+        };
+        const auto away = [&] {
+            engine.ScalePower = 3;
+            engine.OriginX = 1 << 20;
+            engine.OriginY = -(1 << 20);
+        };
+        away();
+        step();
+        for (auto _ : state) {
+            state.PauseTiming();
+            away();
+            state.ResumeTiming();
+            step();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("the kept box, the fit, project, clear, axes, polyline");
+    });
+}
+
 void RegisterBig()
 {
     const std::int64_t n = gOptions.big;
@@ -467,6 +533,8 @@ void RegisterBig()
         ->Repetitions(3);
     Add(BenchName("RotateDraw", K::Curve, n), BM_RotateDrawBig, K::Curve, n)->Repetitions(3);
     Add(BenchName("RotateDraw", K::Inside, n), BM_RotateDrawBig, K::Inside, n)->Repetitions(3);
+    Add(BenchName("ZoomDraw", K::Curve, n), BM_ZoomDrawBig, K::Curve, n)->Repetitions(3);
+    Add(BenchName("FitDraw", K::Curve, n), BM_FitDrawBig, K::Curve, n)->Repetitions(3);
     Add(BenchName("FirstTouch", K::Curve, n), BM_FirstTouchBig, n)->Iterations(1)->Repetitions(3);
     // The save's floor is the slower of its two halves, which it overlaps.
     Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
@@ -640,6 +708,24 @@ void BM_SavePointFile(benchmark::State &state, std::int64_t n)
     });
 }
 
+// The export as SVG: the same figure, its points in the same digits under one transform.
+void BM_SaveSvgPicture(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        T2DGraphProgesor view(0);
+        view.AssignPoints(Figure(gOptions, TPointKind::Mixed, n));
+        view.OriginX = kOriginX;
+        view.OriginY = kOriginY;
+        const auto path = PointFile(gOptions, TPointKind::Mixed, n).parent_path()
+            / ("saved_" + std::to_string(n) + ".svg");
+        for (auto _ : state)
+            SaveSvgPicture(path, view, QSize(kWidth, kHeight));
+        std::filesystem::remove(path);
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("fsync, rename");
+    });
+}
+
 void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
@@ -665,6 +751,7 @@ void RegisterSave()
     for (const std::int64_t n : gOptions.sizes) {
         Add(BenchName("LoadFromFile/mixed_one_thread", n), BM_LoadOneThread, n);
         Add(BenchName("SavePointFile", TPointKind::Mixed, n), BM_SavePointFile, n);
+        Add(BenchName("SaveSvgPicture", TPointKind::Mixed, n), BM_SaveSvgPicture, n);
     }
 }
 

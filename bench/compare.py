@@ -100,6 +100,12 @@ def target_list(c):
          False),
         ("transform_draw_big_inside", ("transform_draw_big_inside",),
          value("transform_draw_big_inside"), 1.5, "s", False),
+        # A view's redraw does no more work than a transform's; the fit finds the box kept with
+        # the figure instead of a pass over it.
+        ("zoom_big / transform_draw_big", ("zoom_big", "transform_draw_big"),
+         ratio("zoom_big", "transform_draw_big"), 1.0, "", False),
+        ("fit_big / transform_draw_big", ("fit_big", "transform_draw_big"),
+         ratio("fit_big", "transform_draw_big"), 1.5, "", False),
         ("cancel_big", ("cancel_big",), value("cancel_big"), 0.2, "s", False),
         ("save_big / open_big", ("save_big", "open_big"), ratio("save_big", "open_big"), 1.5, "",
          False),
@@ -255,6 +261,7 @@ def main():
         "load": our("load", "LoadFromFile/mixed"),
         "load_from_chars": our("load_from_chars", "LoadFromChars/mixed"),
         "save": our("save", "SavePointFile/mixed"),
+        "svg_big": our("svg_big", "SaveSvgPicture/mixed"),
         # The save runs on one thread; so does the load it is held to, where the run has it.
         "load_one_thread": (our("load_one_thread", "LoadFromFile/mixed_one_thread")
                             if f"LoadFromFile/mixed_one_thread/{n}" in ours
@@ -294,6 +301,8 @@ def main():
             "load_parallel_from_chars_big": big("LoadParallelFromChars/curve"),
             "transform_draw_big": big("RotateDraw/curve"),
             "transform_draw_big_inside": big("RotateDraw/inside"),
+            "zoom_big": big("ZoomDraw/curve"),
+            "fit_big": big("FitDraw/curve"),
             "cancel_big": big("CancelOpen/curve"),
             "open_floor_big": big("OpenFloor/curve"),
             "first_touch_big": big("FirstTouch/curve"),
@@ -316,6 +325,7 @@ def main():
         ("load", "load_numpy", 0.4),
         ("load", "load_pandas", 1 / 3),
         ("save", "load_one_thread", 1.0),
+        ("svg_big", "save", 1.5),
         ("transform", "transform_plain_ld", 1.25),
         ("transform", "transform_numpy", 0.5),
         ("draw_inside", "draw_qpainter", 0.1),

@@ -26,6 +26,8 @@ MET = {
     "load_parallel_from_chars_big": 1.2,
     "transform_draw_big": 0.2,
     "transform_draw_big_inside": 1.0,
+    "zoom_big": 0.2,
+    "fit_big": 0.25,
     "cancel_big": 0.05,
     "window_open_big": 1.8,
     "window_first_transform_big": 0.25,
@@ -47,7 +49,7 @@ def decisions(changes):
 class BigTargets(unittest.TestCase):
     def test_all_met(self):
         got = decisions({})
-        self.assertEqual(len(got), 14)
+        self.assertEqual(len(got), 16)
         self.assertTrue(all(got.values()), got)
 
     def test_each_target(self):
@@ -69,6 +71,10 @@ class BigTargets(unittest.TestCase):
             ({"transform_draw_big": 0.3}, "transform_draw_big", True),
             ({"transform_draw_big": 0.31}, "transform_draw_big", False),
             ({"transform_draw_big_inside": 1.6}, "transform_draw_big_inside", False),
+            ({"zoom_big": 0.2}, "zoom_big / transform_draw_big", True),
+            ({"zoom_big": 0.21}, "zoom_big / transform_draw_big", False),
+            ({"fit_big": 0.3}, "fit_big / transform_draw_big", True),
+            ({"fit_big": 0.31}, "fit_big / transform_draw_big", False),
             ({"cancel_big": 0.2}, "cancel_big", True),
             ({"cancel_big": 0.21}, "cancel_big", False),
             ({"window_open_big": 1.5 * 1.25}, "window_open_big / open_big", True),

@@ -44,18 +44,19 @@ std::atomic<std::uint64_t> &CopyCount()
 // Counted as a copy that a change through a sharing figure made, unless asked for by name.
 // A buffer of the first `size` points of from (all of them by default, the rest unwritten when
 // there are fewer), with room for at least capacity.
-std::shared_ptr<TRealPix::Storage> CopiedBuffer(const TRealPix::Storage &from, std::size_t capacity,
+std::shared_ptr<TFigureBuffer> CopiedBuffer(const TRealPix::Storage &from, std::size_t capacity,
     bool counted = true, std::size_t size = SIZE_MAX)
 {
     if (size == SIZE_MAX)
         size = from.size();
-    auto copy = std::make_shared<TRealPix::Storage>();
+    auto buffer = std::make_shared<TFigureBuffer>();
+    TRealPix::Storage *const copy = &buffer->Points;
     copy->reserve(std::max(capacity, size));
     copy->resize(size); // unwritten until the runs copy into it
     CopyInRuns(from.data(), std::min(size, from.size()), copy->data());
     if (counted)
         CopyCount().fetch_add(1, std::memory_order_relaxed);
-    return copy;
+    return buffer;
 }
 
 } // namespace
@@ -149,23 +150,59 @@ std::uint64_t TRealPix::Copies() noexcept
 const TRealPix::Storage &TRealPix::Read() const
 {
     static const Storage none;
-    return m_buffer ? *m_buffer : none;
+    return m_buffer ? m_buffer->Points : none;
 }
 
 TRealPix::Storage &TRealPix::Own()
 {
     if (!m_buffer)
-        m_buffer = std::make_shared<Storage>();
+        m_buffer = std::make_shared<TFigureBuffer>();
     else if (m_buffer.use_count() > 1)
-        m_buffer = CopiedBuffer(*m_buffer, m_buffer->size());
-    return *m_buffer;
+        m_buffer = CopiedBuffer(m_buffer->Points, m_buffer->Points.size());
+    // Whoever has writing access may change any point.
+    m_buffer->BoxKnown = false;
+    return m_buffer->Points;
 }
 
 TRealPix::Storage &TRealPix::Grown()
 {
     if (m_buffer && m_buffer.use_count() > 1)
-        m_buffer = CopiedBuffer(*m_buffer, m_buffer->size() + 1);
+        m_buffer = CopiedBuffer(m_buffer->Points, m_buffer->Points.size() + 1);
     return Own();
+}
+
+TFigureBox TRealPix::Box() const
+{
+    if (!m_buffer)
+        return {};
+    const std::lock_guard hold(m_buffer->BoxLock);
+    if (!m_buffer->BoxKnown) {
+        const TRealPoint *const p = m_buffer->Points.data();
+        const std::size_t n = m_buffer->Points.size();
+        std::array<TFigureBox, kMaxThreads> parts {};
+        ForEachRun(
+            n, ThreadsFor(n, kParallelFrom), [&](unsigned k, std::size_t begin, std::size_t end) {
+                TFigureBox box;
+                for (std::size_t i = begin; i < end; ++i)
+                    box.Add(p[i].X, p[i].Y);
+                parts[k] = box;
+            });
+        TFigureBox box;
+        for (const TFigureBox &part : parts)
+            box.Add(part);
+        m_buffer->Box = box;
+        m_buffer->BoxKnown = true;
+    }
+    return m_buffer->Box;
+}
+
+void TRealPix::KeepBox(const TFigureBox &box)
+{
+    if (!m_buffer || m_buffer.use_count() > 1)
+        return;
+    const std::lock_guard hold(m_buffer->BoxLock);
+    m_buffer->Box = box;
+    m_buffer->BoxKnown = true;
 }
 
 void TRealPix::reserve(size_type n)
@@ -173,7 +210,7 @@ void TRealPix::reserve(size_type n)
     if (n <= capacity() && Holders() <= 1)
         return;
     if (m_buffer && m_buffer.use_count() > 1)
-        m_buffer = CopiedBuffer(*m_buffer, n);
+        m_buffer = CopiedBuffer(m_buffer->Points, n);
     else
         Own().reserve(n);
 }
@@ -187,11 +224,11 @@ void TRealPix::resize(size_type n)
         if (Holders() > 1)
             clear();
         else if (m_buffer)
-            m_buffer->clear();
+            Own().clear();
         return;
     }
     if (m_buffer && m_buffer.use_count() > 1) {
-        m_buffer = CopiedBuffer(*m_buffer, n, true, n);
+        m_buffer = CopiedBuffer(m_buffer->Points, n, true, n);
         return;
     }
     Own().resize(n);
@@ -202,7 +239,8 @@ void TRealPix::resize(size_type n, const TRealPoint &value)
     const size_type before = size();
     resize(n);
     if (n > before)
-        std::fill(m_buffer->begin() + static_cast<difference_type>(before), m_buffer->end(), value);
+        std::fill(m_buffer->Points.begin() + static_cast<difference_type>(before),
+            m_buffer->Points.end(), value);
 }
 
 TRealPix::iterator TRealPix::insert(const_iterator at, const TRealPoint &p)
@@ -225,7 +263,7 @@ TRealPix::iterator TRealPix::erase(const_iterator first, const_iterator last)
 void TRealPix::shrink_to_fit()
 {
     if (m_buffer && m_buffer.use_count() == 1)
-        m_buffer->shrink_to_fit();
+        m_buffer->Points.shrink_to_fit();
 }
 
 bool operator==(const TRealPix &a, const TRealPix &b) noexcept
@@ -237,7 +275,7 @@ TRealPix FigureCopy(const TRealPix &points)
 {
     TRealPix copy;
     if (!points.empty())
-        copy.m_buffer = CopiedBuffer(*points.m_buffer, points.size(), false);
+        copy.m_buffer = CopiedBuffer(points.m_buffer->Points, points.size(), false);
     return copy;
 }
 

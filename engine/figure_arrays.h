@@ -3,11 +3,13 @@
 // The figure's arrays: world points, screen points, and the allocator their storage comes from.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -98,6 +100,33 @@ struct TScreenPoint
 };
 static_assert(sizeof(TScreenPoint) == 8);
 
+// The smallest box, sides parallel to the axes, that holds a figure's points; empty (the minima
+// above the maxima) for a figure of none.
+struct TFigureBox
+{
+    double MinX = HUGE_VAL;
+    double MinY = HUGE_VAL;
+    double MaxX = -HUGE_VAL;
+    double MaxY = -HUGE_VAL;
+
+    bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
+    void Add(double x, double y)
+    {
+        MinX = std::min(MinX, x);
+        MinY = std::min(MinY, y);
+        MaxX = std::max(MaxX, x);
+        MaxY = std::max(MaxY, y);
+    }
+    void Add(const TFigureBox &b)
+    {
+        MinX = std::min(MinX, b.MinX);
+        MinY = std::min(MinY, b.MinY);
+        MaxX = std::max(MaxX, b.MaxX);
+        MaxY = std::max(MaxY, b.MaxY);
+    }
+    friend bool operator==(const TFigureBox &, const TFigureBox &) = default;
+};
+
 // resize() leaves the new points unwritten (TUnfilledAllocator).
 using TScreenPix = std::vector<TScreenPoint, TUnfilledAllocator<TScreenPoint>>;
 
@@ -113,6 +142,21 @@ using TScreenPix = std::vector<TScreenPoint, TUnfilledAllocator<TScreenPoint>>;
 // at once, but copied, changed or dropped on one at a time.
 class TRealPix;
 TRealPix FigureCopy(const TRealPix &points);
+
+// What the copies of a figure share: its points and, once known, their box. The box is kept
+// with the points rather than found at each ask, since finding it is a pass over them all.
+struct TFigureBuffer
+{
+    template <typename... Args>
+    explicit TFigureBuffer(Args &&...args)
+        : Points(std::forward<Args>(args)...)
+    { }
+
+    std::vector<TRealPoint, TUnfilledAllocator<TRealPoint>> Points;
+    std::mutex BoxLock; // readers on several threads may find the box at once
+    bool BoxKnown = false;
+    TFigureBox Box;
+};
 
 class TRealPix
 {
@@ -130,10 +174,10 @@ public:
 
     TRealPix() noexcept = default;
     explicit TRealPix(size_type n)
-        : m_buffer(n ? std::make_shared<Storage>(n) : nullptr)
+        : m_buffer(n ? std::make_shared<TFigureBuffer>(n) : nullptr)
     { }
     TRealPix(size_type n, const TRealPoint &value)
-        : m_buffer(n ? std::make_shared<Storage>(n, value) : nullptr)
+        : m_buffer(n ? std::make_shared<TFigureBuffer>(n, value) : nullptr)
     { }
     TRealPix(std::initializer_list<TRealPoint> points)
         : TRealPix(points.begin(), points.end())
@@ -142,13 +186,13 @@ public:
     TRealPix(It first, It last)
     {
         if (first != last)
-            m_buffer = std::make_shared<Storage>(first, last);
+            m_buffer = std::make_shared<TFigureBuffer>(first, last);
     }
     // The storage of a vector made elsewhere, taken without a copy.
     explicit TRealPix(Storage &&points)
         : m_buffer(points.empty() && points.capacity() == 0
                 ? nullptr
-                : std::make_shared<Storage>(std::move(points)))
+                : std::make_shared<TFigureBuffer>(std::move(points)))
     { }
     TRealPix(const TRealPix &) noexcept = default;
     TRealPix(TRealPix &&other) noexcept
@@ -165,16 +209,16 @@ public:
         return *this = TRealPix(points);
     }
 
-    size_type size() const noexcept { return m_buffer ? m_buffer->size() : 0; }
+    size_type size() const noexcept { return m_buffer ? m_buffer->Points.size() : 0; }
     bool empty() const noexcept { return size() == 0; }
-    size_type capacity() const noexcept { return m_buffer ? m_buffer->capacity() : 0; }
+    size_type capacity() const noexcept { return m_buffer ? m_buffer->Points.capacity() : 0; }
     static constexpr size_type max_size() noexcept { return Storage().max_size(); }
 
-    const TRealPoint *data() const noexcept { return m_buffer ? m_buffer->data() : nullptr; }
-    const TRealPoint &operator[](size_type i) const noexcept { return (*m_buffer)[i]; }
+    const TRealPoint *data() const noexcept { return m_buffer ? m_buffer->Points.data() : nullptr; }
+    const TRealPoint &operator[](size_type i) const noexcept { return m_buffer->Points[i]; }
     const TRealPoint &at(size_type i) const { return Read().at(i); }
-    const TRealPoint &front() const noexcept { return m_buffer->front(); }
-    const TRealPoint &back() const noexcept { return m_buffer->back(); }
+    const TRealPoint &front() const noexcept { return m_buffer->Points.front(); }
+    const TRealPoint &back() const noexcept { return m_buffer->Points.back(); }
     const_iterator begin() const noexcept { return data(); }
     const_iterator end() const noexcept { return data() + size(); }
     const_iterator cbegin() const noexcept { return begin(); }
@@ -228,6 +272,12 @@ public:
     {
         return m_buffer && m_buffer == other.m_buffer;
     }
+    // The box of the points; found over threads at the first ask after a change, unless whoever
+    // made the points kept it as they went (KeepBox).
+    TFigureBox Box() const;
+    // box is that of the points as they stand, found while they were made: kept for Box().
+    void KeepBox(const TFigureBox &box);
+
     // How many figures hold this one's buffer (0 when it has none).
     long Holders() const noexcept { return m_buffer.use_count(); }
     // Buffers copied so that a figure that shared could be changed, since the program started;
@@ -242,7 +292,7 @@ private:
     // Own(), with room for one more point when it has to grow.
     Storage &Grown();
 
-    std::shared_ptr<Storage> m_buffer;
+    std::shared_ptr<TFigureBuffer> m_buffer;
 };
 
 // Whether a and b hold the same points, bit for bit (as they do when they share a buffer),

@@ -5,6 +5,7 @@
 #include "point_reader.h"
 #include "raster.h"
 #include "screen_rounding.h"
+#include "view_grid.h"
 
 #include <QImage>
 
@@ -98,6 +99,11 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
     Count = static_cast<int32_t>(n);
 }
 
+TScreenMapping TCustomGraphProgesor::Mapping() const
+{
+    return { OriginX, OriginY, ScaleOfPower(ScalePower) };
+}
+
 void TCustomGraphProgesor::Project()
 {
     Project(nullptr, nullptr);
@@ -107,7 +113,7 @@ bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool
 {
     const TRealPoint *src = std::as_const(Points).data();
     TScreenPoint *dst = ScreenPoints.data();
-    const TScreenMapping map { OriginX, OriginY };
+    const TScreenMapping map = Mapping();
     const auto n = std::min(
         { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
     // Each run stops at its own first coordinate that does not round, so every point before
@@ -189,8 +195,12 @@ bool T2DGraphProgesor::DrawFigure(QImage &surface, bool clear, const std::atomic
     // end pixel a segment leaves out, so they cover whole rows and columns.
     const int32_t right = surface.width();
     const int32_t bottom = surface.height();
+    const TGridColours grid = GridColoursFor(Colours.Background, Colours.Figure);
     if (clear)
         surface.fill(QColor::fromRgb(Colours.Background));
+    else
+        EraseGrid(surface, grid, Colours.Background); // a grid drawn before, not the trail
+    DrawGrid(surface, Mapping(), Grid, grid, Colours.Background);
 
     const uint32_t white = 0xFFFFFF;
     DrawSegment(surface, 0, OriginY, right, OriginY, white);

@@ -11,6 +11,7 @@
 #include "figure_arrays.h"
 #include "load_outcome.h"
 #include "matrix.h"
+#include "view_grid.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 class QImage;
 class TPolylineParts;
+struct TScreenMapping; // screen_rounding.h
 
 // A load watched from another thread: the bytes of the file it has read, and a request to stop
 // that the load checks every few thousand lines and between slices of its arrays.
@@ -62,6 +64,10 @@ public:
     int32_t OriginY = 0;
     int32_t Count = 0;
     int32_t Weight = 1; // homogeneous coordinate of every point; never changed
+    // The view's scale is 2^ScalePower screen pixels a world unit (screen_rounding.h); 0, one
+    // pixel a unit, unless the window's view commands change it. The figure never changes
+    // with it.
+    int32_t ScalePower = 0;
 
     TCustomGraphProgesor() = default;
     TCustomGraphProgesor(const TCustomGraphProgesor &) = default;
@@ -81,8 +87,12 @@ public:
     // the screen points left for the next projection to write.
     void AssignPoints(const TRealPix &points);
 
-    // ScreenPoints from Points and the origin: x + OriginX, OriginY - y, each coordinate
-    // rounded half to even as a 64-bit integer whose low 32 bits are kept (so it wraps).
+    // The one mapping from the world to the surface, by the origin and the scale.
+    TScreenMapping Mapping() const;
+
+    // ScreenPoints from Points, the origin and the scale: x * s + OriginX, OriginY - y * s,
+    // each product rounded half to even as a 64-bit integer whose low 32 bits are kept (so it
+    // wraps).
     // Throws EInvalidOp, at the first coordinate that does not round into 64 bits: the screen
     // points before it are projected. Those after it are left as they were in a figure too
     // small to share over threads, and may be projected in a larger one; nothing reads them,
@@ -120,6 +130,7 @@ class T2DGraphProgesor : public TCustomGraphProgesor
 public:
     TMatrix3 Matrix {}; // the latest transform's matrix; all zero until the first
     TDrawColours Colours;
+    TGridStyle Grid; // drawn under the axes when shown; the view's, as the scale is
 
     explicit T2DGraphProgesor(int count = 0);
 

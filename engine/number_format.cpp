@@ -4,6 +4,7 @@
 #include "number_text_internal.h"
 #include "shortest_digits.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -130,4 +131,19 @@ char *FloatToExactChars(char *out, double value)
             return end;
     }
     return std::to_chars(out, limit, value, std::chars_format::general, 17).ptr;
+}
+
+std::string FloatToShortestText(double value, char d)
+{
+    value = value == 0 ? 0.0 : value;
+    // Plain digits where the general format has them (no one reads 1e+06 off an axis), the
+    // shortest that read back either way.
+    char text[400];
+    const double magnitude = std::fabs(value);
+    char *const end = magnitude >= 1e-4 && magnitude < 1e15
+        ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr
+        : FloatToExactChars(text, value);
+    std::string shown(text, end);
+    std::replace(shown.begin(), shown.end(), '.', d);
+    return shown;
 }

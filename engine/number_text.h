@@ -59,3 +59,8 @@ constexpr int kExactFloatChars = 24;
 // digits that do not (17 always do). value must be finite. Writes at most kExactFloatChars
 // characters at out and returns their end.
 char *FloatToExactChars(char *out, double value);
+
+// The shortest digits that read back to value, as a text for people (the view's numbers): fixed
+// notation for magnitudes in [1e-4, 1e15), as the general format has it, the decimal separator d;
+// "-0" is "0".
+std::string FloatToShortestText(double value, char d);

@@ -31,8 +31,10 @@ constexpr std::size_t kSlotsPerThread = 2;
 class TBlockRing
 {
 public:
-    TBlockRing(const TRealPix &points, unsigned runs)
+    TBlockRing(const TRealPix &points, unsigned runs, char between, char after)
         : m_points(points)
+        , m_between(between)
+        , m_after(after)
         , m_blocks((points.size() + kBatchPoints - 1) / kBatchPoints)
         , m_slots(std::max<std::size_t>(1, runs * kSlotsPerThread))
     {
@@ -102,7 +104,8 @@ private:
     {
         const std::size_t begin = b * kBatchPoints;
         const std::size_t end = std::min(m_points.size(), begin + kBatchPoints);
-        return FormatPointLines(m_points, begin, end, slot.data.get(), slot.size);
+        return FormatPointLines(
+            m_points, begin, end, slot.data.get(), slot.size, m_between, m_after);
     }
 
     void format(unsigned k, unsigned runs)
@@ -126,6 +129,8 @@ private:
     }
 
     const TRealPix &m_points;
+    const char m_between;
+    const char m_after;
     const std::size_t m_blocks;
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
@@ -137,8 +142,8 @@ private:
 
 } // namespace
 
-bool FormatPointLines(
-    const TRealPix &points, std::size_t begin, std::size_t end, char *out, std::size_t &size)
+bool FormatPointLines(const TRealPix &points, std::size_t begin, std::size_t end, char *out,
+    std::size_t &size, char between, char after)
 {
     char *const start = out;
     for (std::size_t i = begin; i < end; ++i) {
@@ -146,12 +151,37 @@ bool FormatPointLines(
         if (!std::isfinite(p.X) || !std::isfinite(p.Y))
             return false;
         out = FloatToExactChars(out, p.X);
-        *out++ = ';';
+        *out++ = between;
         out = FloatToExactChars(out, p.Y);
-        *out++ = '\n';
+        *out++ = after;
     }
     size = static_cast<std::size_t>(out - start);
     return true;
+}
+
+bool WritePointTexts(
+    TAtomicWrite &out, const TRealPix &points, char between, char after, TSaveWatch *watch)
+{
+    // The calling thread copies every byte on to the file's writer: it keeps a CPU of its own.
+    const unsigned cpus = UsableCpus();
+    const unsigned runs = points.size() < kParallelFrom || cpus < 2
+        ? 0
+        : static_cast<unsigned>(std::clamp<std::size_t>(
+            points.size() / kBatchPoints, 1, std::min(cpus - 1, kMaxThreads)));
+    TBlockRing ring(points, runs, between, after);
+    for (std::size_t b = 0; b < ring.Blocks(); ++b) {
+        const char *data = nullptr;
+        std::size_t size = 0;
+        // Nothing has replaced the target yet: the caller's temporary goes with the throw.
+        if (!ring.Take(b, data, size))
+            throw EInvalidOp();
+        out.Write(data, size);
+        ring.Written(b);
+        const std::size_t begin = b * kBatchPoints;
+        if (watch && !watch->Report(std::min(points.size(), begin + kBatchPoints) - begin))
+            return false;
+    }
+    return !(watch && watch->Cancelled());
 }
 
 bool SavePointFile(const std::filesystem::path &path, const TRealPix &points, TSaveWatch *watch)
@@ -167,30 +197,7 @@ bool SavePointFile(const std::filesystem::path &path, const TRealPix &points, TS
     *end++ = '\n';
     saver.Write(header, end - header);
 
-    // The calling thread's writes copy every byte into the page cache: it keeps a CPU of its own.
-    const unsigned cpus = UsableCpus();
-    const unsigned runs = points.size() < kParallelFrom || cpus < 2
-        ? 0
-        : static_cast<unsigned>(std::clamp<std::size_t>(
-            points.size() / kBatchPoints, 1, std::min(cpus - 1, kMaxThreads)));
-    TBlockRing ring(points, runs);
-    for (std::size_t b = 0; b < ring.Blocks(); ++b) {
-        const char *data = nullptr;
-        std::size_t size = 0;
-        // Nothing has replaced the target yet: the temporary goes with the throw.
-        if (!ring.Take(b, data, size))
-            throw EInvalidOp();
-        saver.Write(data, size);
-        ring.Written(b);
-        const std::size_t begin = b * kBatchPoints;
-        if (watch && !watch->Report(std::min(points.size(), begin + kBatchPoints) - begin)) {
-            ring.stop();
-            saver.Cancel();
-            return false;
-        }
-    }
-    ring.stop();
-    if (watch && watch->Cancelled()) {
+    if (!WritePointTexts(saver, points, ';', '\n', watch)) {
         saver.Cancel();
         return false;
     }

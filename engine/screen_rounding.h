@@ -39,19 +39,24 @@ inline int32_t Wrap(int64_t v)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
-// The one mapping between the world and the surface: x + OriginX, OriginY - y, since the world's
-// y grows upwards and the surface's rows downwards. A coordinate rounds half to even as a 64-bit
-// integer whose low 32 bits are kept, and the sums wrap, so that every coordinate that rounds maps
-// somewhere, however far off the surface; false for one that does not round.
+// The one mapping between the world and the surface: x * Scale + OriginX, OriginY - y * Scale,
+// since the world's y grows upwards and the surface's rows downwards. The scale is a whole power
+// of two, so that the product is exact: only the exponent changes, unless the product leaves the
+// double range (infinity, which does not round) or falls below its normal range (then below 0.5,
+// rounding to 0 as the exact product would), and at scale 1 it is the coordinate itself. The
+// product rounds half to even as a 64-bit integer whose low 32 bits are kept, and the sums wrap,
+// so that every coordinate that rounds maps somewhere, however far off the surface; false for
+// one that does not round.
 struct TScreenMapping
 {
     int64_t OriginX = 0;
     int64_t OriginY = 0;
+    double Scale = 1; // 2^k (ScaleOfPower)
 
     bool ScreenX(double x, int32_t &sx) const
     {
         int32_t r;
-        if (!RoundLow32(x, r)) [[unlikely]]
+        if (!RoundLow32(x * Scale, r)) [[unlikely]]
             return false;
         sx = Wrap(r + OriginX);
         return true;
@@ -59,7 +64,7 @@ struct TScreenMapping
     bool ScreenY(double y, int32_t &sy) const
     {
         int32_t r;
-        if (!RoundLow32(y, r)) [[unlikely]]
+        if (!RoundLow32(y * Scale, r)) [[unlikely]]
             return false;
         sy = Wrap(OriginY - r);
         return true;
@@ -68,13 +73,22 @@ struct TScreenMapping
     {
         return ScreenX(x, at.X) && ScreenY(y, at.Y);
     }
-    // The world point, in whole units, that the pixel (px, py) shows.
-    void FromScreen(int64_t px, int64_t py, int64_t &x, int64_t &y) const
+    // The world point at the centre of the pixel (px, py); exact, the pixel counts being whole
+    // and the scale a power of two.
+    void FromScreen(int64_t px, int64_t py, double &x, double &y) const
     {
-        x = px - OriginX;
-        y = OriginY - py;
+        x = static_cast<double>(px - OriginX) / Scale;
+        y = static_cast<double>(OriginY - py) / Scale;
     }
 };
+
+// The view's scale is 2^k for k in [-kMaxScalePower, kMaxScalePower].
+inline constexpr int32_t kMaxScalePower = 30;
+
+inline double ScaleOfPower(int32_t k)
+{
+    return std::ldexp(1.0, k);
+}
 
 // A screen point stored past the cache: for arrays far larger than it, which are not read
 // again soon, this saves reading each line in before it is overwritten. Weakly ordered: a

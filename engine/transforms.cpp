@@ -171,16 +171,20 @@ inline void StreamPoint(TRealPoint *to, double x, double y)
 #endif
 }
 
-// Results of begin .. end - 1 of src into dst, projected into screen as they are made; false at
-// the first that leaves the range. projected turns false at the first coordinate that does not
-// round, after which nothing more is projected.
+// Results of begin .. end - 1 of src into dst, projected into screen as they are made and added
+// to box; false at the first that leaves the range. projected turns false at the first
+// coordinate that does not round, after which nothing more is projected.
 bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, std::size_t begin,
-    std::size_t end, const Columns &k, const TScreenMapping &map, bool &projected)
+    std::size_t end, const Columns &k, const TScreenMapping &map, bool &projected, TFigureBox &into)
 {
+    // Kept on this thread's own, not in the runs' shared array, whose lines the threads would
+    // otherwise pass to and fro at every point.
+    TFigureBox box;
     // Point i's result into dst; false when it leaves the range.
     const auto transform = [&](std::size_t i, double &x, double &y) {
         Result<TKernel::Exact>(k, src[i].X, src[i].Y, x, y);
         StreamPoint(dst + i, x, y);
+        box.Add(x, y);
         return Fits(x) && Fits(y);
     };
     std::size_t i = begin;
@@ -215,6 +219,7 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
     // Streamed stores are weakly ordered: make them visible before the run is reported done.
     _mm_sfence();
 #endif
+    into.Add(box);
     return fits;
 }
 
@@ -224,8 +229,10 @@ bool TransformRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen, 
 // drawn. cut is set, and the run ends, when a walk finds stop set.
 bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *screen,
     std::size_t begin, std::size_t end, const Columns &k, const TScreenMapping &map,
-    bool &projected, TPolylineParts &parts, unsigned r, const std::atomic<bool> *stop, bool &cut)
+    bool &projected, TFigureBox &into, TPolylineParts &parts, unsigned r,
+    const std::atomic<bool> *stop, bool &cut)
 {
+    TFigureBox box; // this thread's own, as in TransformRun
     const std::size_t made
         = parts.WalkAsMade(r, screen, begin, end, stop, cut, [&](std::size_t j, TScreenPoint &at) {
               double x, y;
@@ -233,10 +240,12 @@ bool TransformDrawRun(const TRealPoint *src, TRealPoint *dst, TScreenPoint *scre
               if (!Fits(x) || !Fits(y) || !map.ToScreen(x, y, at)) [[unlikely]]
                   return false;
               StreamPoint(dst + j, x, y);
+              box.Add(x, y);
               return true;
           });
+    into.Add(box);
     if (made < end && !cut) [[unlikely]]
-        return TransformRun(src, dst, screen, made, end, k, map, projected);
+        return TransformRun(src, dst, screen, made, end, k, map, projected, into);
     return true;
 }
 
@@ -273,15 +282,18 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
     fit.fill(true);
     std::array<bool, kMaxThreads> projected;
     projected.fill(true);
-    const TScreenMapping map { OriginX, OriginY };
+    const TScreenMapping map = Mapping();
     // Each point's result depends on that point alone, so runs give the serial bits, and the
     // pages of new arrays are first touched by the threads that fill them.
     const unsigned runs = parts ? parts->Count() : ThreadsFor(n, kParallelFrom);
     std::array<bool, kMaxThreads> cuts {};
+    // The new figure's box, found as its points are made, is kept with it for the view.
+    std::array<TFigureBox, kMaxThreads> boxes {};
     ForEachRun(n, runs, [&](unsigned r, std::size_t begin, std::size_t end) {
-        fit[r] = parts ? TransformDrawRun(src, points, screen, begin, end, k, map, projected[r],
-                     *parts, r, stop, cuts[r])
-                       : TransformRun(src, points, screen, begin, end, k, map, projected[r]);
+        fit[r] = parts
+            ? TransformDrawRun(src, points, screen, begin, end, k, map, projected[r], boxes[r],
+                *parts, r, stop, cuts[r])
+            : TransformRun(src, points, screen, begin, end, k, map, projected[r], boxes[r]);
     });
     if (std::find(cuts.begin(), cuts.end(), true) != cuts.end()) {
         cut = true;
@@ -294,6 +306,10 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
         cut = true;
         return false;
     }
+    TFigureBox box;
+    for (const TFigureBox &part : boxes)
+        box.Add(part);
+    Points.KeepBox(box);
     Count = static_cast<int32_t>(n);
     return all;
 }

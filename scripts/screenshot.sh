@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
 
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth x11-utils xdotool
+ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth x11-utils xdotool qt6-svg-dev # the tests are configured too
 build="$root/build/screenshot"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target affine2d smoke_check -j"$(nproc)"

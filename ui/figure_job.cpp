@@ -12,8 +12,10 @@ FigureJob::FigureJob(T2DGraphProgesor &shown, const QImage &surface)
     m_work.Count = shown.Count;
     m_work.OriginX = shown.OriginX;
     m_work.OriginY = shown.OriginY;
+    m_work.ScalePower = shown.ScalePower;
     m_work.Matrix = shown.Matrix;
     m_work.Colours = shown.Colours;
+    m_work.Grid = shown.Grid;
     m_work.ScreenPoints.swap(m_shown.ScreenPoints);
 }
 
@@ -64,6 +66,7 @@ void FigureJob::take() noexcept
     m_shown.Count = m_work.Count;
     m_shown.OriginX = m_work.OriginX;
     m_shown.OriginY = m_work.OriginY;
+    m_shown.ScalePower = m_work.ScalePower;
     m_shown.Matrix = m_work.Matrix;
 }
 

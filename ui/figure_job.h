@@ -23,7 +23,7 @@ public:
     FigureJob(const FigureJob &) = delete;
     FigureJob &operator=(const FigureJob &) = delete;
 
-    // What is drawn: the shown figure with the origin and matrix of the shown engine, until
+    // What is drawn: the shown figure with the origin, scale and matrix of the shown engine, until
     // the caller changes them.
     T2DGraphProgesor &work() { return m_work; }
 
@@ -35,7 +35,8 @@ public:
     // itself (EOverflow, no memory for the new figure) is thrown, the shown figure unchanged.
     bool transform(
         WatchedJob &job, bool clear, const std::function<void(T2DGraphProgesor &)> &apply);
-    // The shown engine takes the work's figure, count, origin and matrix and the screen points.
+    // The shown engine takes the work's figure, count, origin, scale and matrix and the screen
+    // points.
     void take() noexcept;
     // Then the surface takes the picture, and a failure of the draw is thrown.
     void show(QImage &surface);

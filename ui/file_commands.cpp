@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "picture_file.h"
 #include "point_file_writer.h"
+#include "vector_picture.h"
 #include "watched_job.h"
 
 #include <QAction>
@@ -89,8 +90,11 @@ void TForm1::N5Click()
     const std::optional<QString> path = AskExportPath();
     if (!path)
         return;
-    const QString file = PicturePath(*path);
+    const std::filesystem::path file = LocalPath(PicturePath(*path));
     const QImage picture = Image1->surface();
-    runSave(QStringLiteral("Экспорт рисунка «%1»…").arg(ShownFileName(file)), 0,
-        [&](TSaveWatch &watch) { return SavePicture(LocalPath(file), picture, &watch); });
+    // Read, never changed, on the job's thread: input waits for its end.
+    const T2DGraphProgesor &view = *Processor;
+    runSave(QStringLiteral("Экспорт рисунка «%1»…").arg(ShownFileName(PicturePath(*path))),
+        IsVectorPicture(file) ? view.Points.size() : 0,
+        [&](TSaveWatch &watch) { return SaveViewPicture(file, view, picture, &watch); });
 }

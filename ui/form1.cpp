@@ -6,6 +6,7 @@
 #include "memory_budget.h"
 #include "menu_keys.h"
 #include "messages.h"
+#include "number_text.h"
 #include "screen_rounding.h"
 
 #include <QAction>
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget *parent)
     connectDesktop();
     connectFileCommands();
     connectAffineCommands();
+    connectViewCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -131,14 +133,22 @@ void TForm1::connectDesktop()
     Image1->setPixelToolTip([this](QPoint pixel) { return worldPointText(pixel); });
 }
 
+namespace {
+
+QString NumberText(double v)
+{
+    return QString::fromStdString(FloatToShortestText(v, DecimalSeparator()));
+}
+
+} // namespace
+
 QString TForm1::worldPointText(QPoint pixel) const
 {
     if (!Processor)
         return {};
-    int64_t x, y;
-    TScreenMapping { Processor->OriginX, Processor->OriginY }.FromScreen(
-        pixel.x(), pixel.y(), x, y);
-    return QStringLiteral("%1; %2").arg(qint64(x)).arg(qint64(y));
+    double x, y;
+    Processor->Mapping().FromScreen(pixel.x(), pixel.y(), x, y);
+    return QStringLiteral("%1; %2").arg(NumberText(x), NumberText(y));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 #include "history.h"
 #include "layout_scale.h"
 #include "load_progress.h"
+#include "view_scale.h"
 #include "window_state.h"
 
 #include <QImage>
@@ -55,13 +56,19 @@ struct TSaveWatch;
 //   the figure to a point file; N5 «Экспорт рисунка…» -> N5Click, the surface to an image file;
 //   N3 «Выход» closes the window
 //   EditMenu «Правка»: UndoAction «Отменить» -> Undo, RedoAction «Повторить» -> Redo
-//   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window
 //   TransformMenu «Преобразования» (affine_commands.cpp): each item but the last opens its dialog,
 //   whose «Применить» applies one matrix as the panels do: TypedMatrixAction «Матрица…»
 //   (MatrixDialog1), ShearAction «Сдвиг (скос)…» (ShearDialog1), RotateAboutAction «Поворот
 //   вокруг точки…» (RotationDialog1), ScaleAboutAction «Масштабирование относительно точки…»
 //   (ScalingDialog1), ReflectLineAction «Отражение относительно прямой…» (ReflectionDialog1);
 //   InverseAction «Обратное преобразование» applies the product's inverse
+//   ViewMenu «Вид»: MatrixAction «Матрица» shows the matrix window; ZoomInAction «Увеличить»,
+//   ZoomOutAction «Уменьшить», ActualSizeAction «Масштаб 1:1» and FitAction «Показать всю
+//   фигуру» set the view's scale (ScaleText beside the menus shows it), GridAction «Сетка»
+//   (checkable) shows the grid with the axes' numbers; dragging on the drawing area moves the
+//   origin, Ctrl and the wheel zoom there
+//
+// The view (the scale, the origin, the grid) never changes the figure.
 //
 // Every command that changes the figure or the origin is one step of the history; a run of
 // moves of one bar is one step.
@@ -99,6 +106,21 @@ public:
     void applyReflectionInLine();
     // The inverse of the product since the figure was opened or reset.
     void applyInverse();
+
+    // The view commands: the scale doubled or halved about the middle of the drawing area's
+    // visible part, or about the surface pixel given (the wheel's); scale 1 with the origin
+    // where the rebuild puts it; the largest scale that shows the whole figure, centred.
+    void ZoomIn();
+    void ZoomOut();
+    void ActualSize();
+    void FitFigure();
+    void zoomAt(QPoint pixel, int steps);
+    // A drag on the drawing area: the origin follows the mouse, by total surface pixels from
+    // where the drag began; one drag is one step.
+    void dragBegan();
+    void dragged(QPoint total);
+    // The surface pixels not covered by the vertical origin bar, from the top-left corner.
+    QSize visibleArea();
 
     // Opens path as the open command opens a file chosen in its dialog, a failure ending in the
     // error box; the dialog then starts in the file's folder. Files from the command line and
@@ -180,6 +202,12 @@ public:
     RotationDialog *RotationDialog1;
     ScalingDialog *ScalingDialog1;
     ReflectionDialog *ReflectionDialog1;
+    QAction *ZoomInAction;
+    QAction *ZoomOutAction;
+    QAction *ActualSizeAction;
+    QAction *FitAction;
+    QAction *GridAction;
+    QLabel *ScaleText;
     QAction *N4;
     QAction *N5;
     QFileDialog *OpenDialog1;
@@ -207,6 +235,24 @@ private:
     // the product.
     void applyMap(const TMatrix3 &m);
     // «x; y»: the world point, in whole units, that a pixel of the surface shows.
+    // The view menu's items, the wheel and the drag; in view_commands.cpp.
+    void createViewMenu();
+    void connectViewCommands();
+    // The view at place drawn, as a part of a job; the bars follow the origin, their ranges
+    // grown to hold it, and a step of kind is recorded. False when the user cancelled, and
+    // then nothing changed.
+    bool showView(const TViewPlace &place, TStepKind kind);
+    // The bars at the engine's origin, their ranges the surface's grown to hold it.
+    void placeBars();
+    // The grid shown or hidden, and the picture redrawn with it; not a step: the grid is no
+    // part of the window's state.
+    void showGrid(bool on);
+    // The point of the figure at row of the point list marked on the drawing area, until the
+    // next command or another choice.
+    void markListedPoint(int row);
+    bool redrawView(const TGridStyle &grid);
+    void showScale();
+    // «x; y»: the world point at the centre of a pixel of the surface, at the view's scale.
     QString worldPointText(QPoint pixel) const;
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
@@ -287,4 +333,7 @@ private:
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
     WatchedJob *m_rebuildJob = nullptr; // the reset's or the open's, while it rebuilds the view
+    WatchedJob *m_resetJob = nullptr; // the reset's, while it rebuilds the view
+    // Where the origin stood when the drag under way began.
+    std::optional<QPoint> m_dragFrom;
 };

@@ -282,6 +282,7 @@ void TForm1::createControls()
     MatrixAction = ViewMenu->addAction(QStringLiteral("Матрица"));
     MatrixAction->setObjectName(QStringLiteral("MatrixAction"));
     MatrixAction->setCheckable(true);
+    createViewMenu();
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -22,8 +22,11 @@ TWindowState TForm1::captureState() const
     s.Product = m_product;
     s.OriginX = Processor->OriginX;
     s.OriginY = Processor->OriginY;
+    s.ScalePower = Processor->ScalePower;
     s.Bar1 = ScrollBar1->value();
     s.Bar2 = ScrollBar2->value();
+    s.Bar1Min = ScrollBar1->minimum();
+    s.Bar2Min = ScrollBar2->minimum();
     s.Bar1Max = ScrollBar1->maximum();
     s.Bar2Max = ScrollBar2->maximum();
     s.Transformed = m_transformed;
@@ -36,12 +39,13 @@ void TForm1::restoreState(const TWindowState &s)
     Processor->Matrix = s.Matrix;
     Processor->OriginX = s.OriginX;
     Processor->OriginY = s.OriginY;
+    Processor->ScalePower = s.ScalePower;
     {
         const QSignalBlocker block1(ScrollBar1);
         const QSignalBlocker block2(ScrollBar2);
-        ScrollBar1->setMaximum(s.Bar1Max);
+        ScrollBar1->setRange(s.Bar1Min, s.Bar1Max);
         ScrollBar1->setValue(s.Bar1);
-        ScrollBar2->setMaximum(s.Bar2Max);
+        ScrollBar2->setRange(s.Bar2Min, s.Bar2Max);
         ScrollBar2->setValue(s.Bar2);
     }
     Snapshot = s.Snapshot;
@@ -49,6 +53,8 @@ void TForm1::restoreState(const TWindowState &s)
     m_product = s.Product;
     m_transformed = s.Transformed;
     showMatrices();
+    showScale();
+    Image1->setMark(std::nullopt);
 }
 
 void TForm1::refillPointList()
@@ -90,7 +96,7 @@ void TForm1::layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)())
 {
     const QSignalBlocker blocker(bar);
     int before = bar->value();
-    bar->setMaximum(maximum);
+    bar->setRange(0, maximum);
     if (bar->value() != before)
         (this->*change)();
     before = bar->value();

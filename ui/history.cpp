@@ -82,7 +82,8 @@ const TWindowState *THistory::current() const
 
 void THistory::record(TStepKind kind, const TWindowState &state)
 {
-    const bool barMove = kind == TStepKind::OriginBar1 || kind == TStepKind::OriginBar2;
+    const bool barMove
+        = kind == TStepKind::OriginBar1 || kind == TStepKind::OriginBar2 || kind == TStepKind::Drag;
     const bool merge = m_run && barMove && kind == m_runKind && m_index + 1 == m_states.size();
     while (m_states.size() > m_index + 1)
         dropNewest();

@@ -7,12 +7,14 @@
 #include <deque>
 #include <functional>
 
-// What a step changed; a run of moves of one bar is one step.
+// What a step changed; a run of moves of one bar, or of one drag, is one step.
 enum class TStepKind {
     OriginBar1, // only the origin and the horizontal bar
     OriginBar2, // only the origin and the vertical bar
     Figure, // the figure and the matrices
     Rebuild, // anything: the open command and the reset
+    Drag, // only the origin and both bars, by a drag on the drawing area
+    View, // the scale, the origin and both bars
 };
 
 // The window's undo history: the state before the first step it keeps and the state after

@@ -27,6 +27,7 @@ void TForm1::recordStep(TStepKind kind) noexcept
 {
     if (!Processor)
         return;
+    Image1->setMark(std::nullopt); // the listed point is marked until the next command
     showMatrices();
     if (m_rebuildSteps > 0)
         return;
@@ -61,6 +62,7 @@ void TForm1::stepHistory(bool back)
     work.AssignPoints(to->Points);
     work.OriginX = to->OriginX;
     work.OriginY = to->OriginY;
+    work.ScalePower = to->ScalePower;
     if (!part.draw(job, CK->isChecked()))
         return;
     stay.dismiss();

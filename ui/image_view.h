@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // The drawing area: owns the retained surface the engine draws on and shows it at its top-left
 // corner, unscaled. The surface keeps its pixels between draws.
@@ -28,11 +29,43 @@ public:
     // The surface pixel under a point of the widget: its device pixel, counted from 0.
     static QPoint SurfacePixel(QPoint logical, qreal devicePixelRatio);
 
+    // A drag with the left button: began once at the press, then moved with the surface pixels
+    // from the press to the mouse, at each move. The area shows an open hand, a closed one while
+    // dragging.
+    struct DragHandlers
+    {
+        std::function<void()> began;
+        std::function<void(QPoint total)> moved;
+    };
+    void setDragHandlers(DragHandlers handlers) { m_drag = std::move(handlers); }
+    // The wheel turned with Ctrl held: whole notches (positive away from the user) over a
+    // surface pixel. Without Ctrl the wheel goes on to the window as before.
+    using WheelZoom = std::function<void(QPoint pixel, int notches)>;
+    void setWheelZoom(WheelZoom zoom) { m_wheelZoom = std::move(zoom); }
+
+    // A ring around a surface pixel, over the surface but no part of it; none for nothing.
+    void setMark(std::optional<QPoint> pixel);
+    const std::optional<QPoint> &mark() const { return m_mark; }
+    // The ring's colour: apart from the figure's and the axes' white.
+    static QColor MarkColour(QRgb figure);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    QPoint surfacePixel(QPointF logical);
+
     QImage m_surface;
     PixelText m_pixelText;
+    DragHandlers m_drag;
+    WheelZoom m_wheelZoom;
+    std::optional<QPoint> m_mark;
+    QColor m_markColour;
+    std::optional<QPoint> m_pressedAt; // the surface pixel of the drag's press
+    int m_wheelAngle = 0; // eighths of a degree short of a notch
 };

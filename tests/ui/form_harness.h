@@ -163,8 +163,8 @@ struct WindowState
     int32_t count = 0;
     TMatrix3 matrix {};
     TExtMatrix3 product {};
-    int32_t originX = 0, originY = 0;
-    int bar1 = 0, bar1Max = 0, bar2 = 0, bar2Max = 0;
+    int32_t originX = 0, originY = 0, scalePower = 0;
+    int bar1 = 0, bar1Min = 0, bar1Max = 0, bar2 = 0, bar2Min = 0, bar2Max = 0;
     int rows = 0;
     QStringList rowTexts; // every row of a short list; the first and last few of a long one
     QString listText;
@@ -187,9 +187,12 @@ struct WindowState
         product = f.product();
         originX = p.OriginX;
         originY = p.OriginY;
+        scalePower = p.ScalePower;
         bar1 = f.ScrollBar1->value();
+        bar1Min = f.ScrollBar1->minimum();
         bar1Max = f.ScrollBar1->maximum();
         bar2 = f.ScrollBar2->value();
+        bar2Min = f.ScrollBar2->minimum();
         bar2Max = f.ScrollBar2->maximum();
         const PointListModel &list = *f.pointListModel();
         rows = list.rowCount();
@@ -237,8 +240,10 @@ struct WindowState
             d << QStringLiteral("product");
         if (originX != other.originX || originY != other.originY)
             d << QStringLiteral("origin");
+        if (scalePower != other.scalePower)
+            d << QStringLiteral("scale");
         if (bar1 != other.bar1 || bar2 != other.bar2 || bar1Max != other.bar1Max
-            || bar2Max != other.bar2Max)
+            || bar2Max != other.bar2Max || bar1Min != other.bar1Min || bar2Min != other.bar2Min)
             d << QStringLiteral("bars");
         if (!SameBits(snapshot, other.snapshot))
             d << QStringLiteral("snapshot");

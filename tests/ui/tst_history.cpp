@@ -144,7 +144,7 @@ void TestHistory::menus()
         (QList<QKeySequence> { QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
             QKeySequence(QStringLiteral("Ctrl+Y")) }));
     QCOMPARE(f.ViewMenu->title(), QStringLiteral("Вид"));
-    QCOMPARE(f.ViewMenu->actions(), QList<QAction *> { f.MatrixAction });
+    QCOMPARE(f.ViewMenu->actions().value(0), f.MatrixAction);
     QCOMPARE(f.MatrixAction->text(), QStringLiteral("Матрица"));
     QVERIFY(f.MatrixAction->isCheckable());
     QVERIFY(!f.MatrixAction->isChecked());

@@ -1,0 +1,223 @@
+// The view as SVG and PDF: read back, the SVG's polyline holds the figure's exact points under one
+// transform, its rendering is the surface's picture within the lines' antialiasing, and the PDF is
+// one page of the surface's size.
+
+#include "../test_support.h"
+#include "errors.h"
+#include "graph_processor.h"
+#include "save_failure.h"
+#include "vector_picture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+std::filesystem::path Local(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The SVG's polyline points and its group's transform.
+struct TReadSvg
+{
+    TRealPix points;
+    QString transform;
+    QSize size;
+};
+
+TReadSvg ReadSvg(const QByteArray &bytes)
+{
+    TReadSvg read;
+    QXmlStreamReader xml(bytes);
+    QString groupTransform;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("svg"))
+            read.size = QSize(a.value("width").toInt(), a.value("height").toInt());
+        if (xml.name() == QLatin1String("g") && a.hasAttribute("transform"))
+            groupTransform = a.value("transform").toString();
+        if (xml.name() == QLatin1String("polyline")) {
+            read.transform = groupTransform;
+            const QStringList pairs = a.value("points").toString().split(
+                QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            for (const QString &pair : pairs) {
+                const QStringList xy = pair.split(QLatin1Char(','));
+                read.points.push_back({ std::strtod(xy.value(0).toLatin1().constData(), nullptr),
+                    std::strtod(xy.value(1).toLatin1().constData(), nullptr) });
+            }
+        }
+    }
+    if (xml.hasError())
+        read.size = QSize();
+    return read;
+}
+
+T2DGraphProgesor View(const TRealPix &points, int32_t ox, int32_t oy, int32_t power)
+{
+    T2DGraphProgesor e = EngineWith(points, ox, oy);
+    e.ScalePower = power;
+    return e;
+}
+
+} // namespace
+
+class TestVectorPicture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void svgKeepsTheFigureExactly();
+    void svgRendersAsTheSurface_data();
+    void svgRendersAsTheSurface();
+    void pdfIsOnePageOfTheArea();
+    void bySuffix();
+    void notFiniteWritesNothing();
+};
+
+void TestVectorPicture::svgKeepsTheFigureExactly()
+{
+    const TRealPix figure { { 0.1, -0.0 }, { 1e-300, 123456789.123 },
+        { -2.5, 1.7976931348623157e308 }, { 5e-324, -7 } };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("figure.svg"));
+    const T2DGraphProgesor view = View(figure, 212, -5000, -3);
+    SaveSvgPicture(Local(path), view, QSize(425, 415));
+    const TReadSvg read = ReadSvg(Bytes(path));
+    QCOMPARE(read.size, QSize(425, 415));
+    QVERIFY(SameBits(read.points, figure));
+    QCOMPARE(read.transform, QStringLiteral("matrix(0.125 0 0 -0.125 212.5 -4999.5)"));
+}
+
+void TestVectorPicture::svgRendersAsTheSurface_data()
+{
+    QTest::addColumn<int>("power");
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("1:1") << 0 << false;
+    QTest::newRow("4:1") << 2 << false;
+    QTest::newRow("1:4") << -2 << false;
+    QTest::newRow("with the grid") << 0 << true;
+}
+
+// Every ink pixel of the surface has ink nearby in the rendering, and the other way round; the
+// axes are the surface's exactly.
+void TestVectorPicture::svgRendersAsTheSurface()
+{
+    QFETCH(int, power);
+    QFETCH(bool, grid);
+    TRealPix figure;
+    for (int i = 0; i <= 200; ++i)
+        figure.push_back(
+            { 90 * std::cos(i * 0.07) * std::exp(-i / 300.0), 60 * std::sin(i * 0.11) });
+    T2DGraphProgesor view = View(figure, 200, 190, power);
+    view.Grid.Shown = grid;
+    QImage surface(425, 415, QImage::Format_RGB32);
+    view.Draw(surface, true);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("figure.svg"));
+    SaveSvgPicture(Local(path), view, surface.size());
+    QSvgRenderer renderer(path);
+    QVERIFY(renderer.isValid());
+    QCOMPARE(renderer.defaultSize(), surface.size());
+    QImage rendered(surface.size(), QImage::Format_RGB32);
+    rendered.fill(Qt::magenta);
+    {
+        QPainter p(&rendered);
+        renderer.render(&p);
+    }
+    const QRgb back = 0xFF000000u | view.Colours.Background;
+    const auto dark = [](QRgb c) { return qGray(c) < 0x90; };
+    const auto nearDark = [&](const QImage &im, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (im.rect().contains(x + dx, y + dy) && dark(im.pixel(x + dx, y + dy)))
+                    return true;
+        return false;
+    };
+    int ink = 0;
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const QRgb s = surface.pixel(x, y);
+            if (s == qRgb(0, 0, 0)) {
+                ++ink;
+                QVERIFY2(
+                    nearDark(rendered, x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            } else if (dark(rendered.pixel(x, y)) && !grid) {
+                QVERIFY2(
+                    nearDark(surface, x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+            if (y == 190 || x == 200) {
+                if (s == qRgb(255, 255, 255) && !nearDark(surface, x, y))
+                    QCOMPARE(rendered.pixel(x, y), s);
+            } else if (s == back && !grid) {
+                QVERIFY(!dark(rendered.pixel(x, y)) || nearDark(surface, x, y));
+            }
+        }
+    }
+    QVERIFY(ink > 100);
+}
+
+void TestVectorPicture::pdfIsOnePageOfTheArea()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("figure.pdf"));
+    T2DGraphProgesor view = View({ { 0, 0 }, { 100, 50 }, { -30, 80 } }, 212, 207, 1);
+    view.Grid.Shown = true;
+    SavePdfPicture(Local(path), view, QSize(425, 415));
+    const QByteArray pdf = Bytes(path);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    // 425 x 415 pixels, a pixel a point.
+    const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    const auto found = box.match(QString::fromLatin1(pdf));
+    QVERIFY(found.hasMatch());
+    QCOMPARE(found.captured(1).toDouble(), 425.0);
+    QCOMPARE(found.captured(2).toDouble(), 415.0);
+    QCOMPARE(
+        pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+}
+
+void TestVectorPicture::bySuffix()
+{
+    QTemporaryDir dir;
+    const T2DGraphProgesor view = View({ { 0, 0 }, { 10, 10 } }, 212, 207, 0);
+    QImage surface(425, 415, QImage::Format_RGB32);
+    surface.fill(Qt::gray);
+    SaveViewPicture(Local(dir.filePath(QStringLiteral("a.SVG"))), view, surface);
+    SaveViewPicture(Local(dir.filePath(QStringLiteral("a.Pdf"))), view, surface);
+    SaveViewPicture(Local(dir.filePath(QStringLiteral("a.png"))), view, surface);
+    QVERIFY(Bytes(dir.filePath(QStringLiteral("a.SVG"))).startsWith("<?xml"));
+    QVERIFY(Bytes(dir.filePath(QStringLiteral("a.Pdf"))).startsWith("%PDF-"));
+    QCOMPARE(QImage(dir.filePath(QStringLiteral("a.png"))).convertToFormat(QImage::Format_RGB32),
+        surface);
+}
+
+void TestVectorPicture::notFiniteWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.svg"));
+    const T2DGraphProgesor view = View({ { 0, 0 }, { NAN, 1 } }, 0, 0, 0);
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp, SaveSvgPicture(Local(path), view, QSize(10, 10)));
+    QVERIFY_THROWS_EXCEPTION(EInvalidOp, SavePdfPicture(Local(path), view, QSize(10, 10)));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+QTEST_MAIN(TestVectorPicture)
+#include "tst_vector_picture.moc"
