@@ -176,25 +176,30 @@ void TestSaveExport::cancelWritesNothing()
 
 void TestSaveExport::longSaveIsAJob_data()
 {
-    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("save, cancelled") << false << true;
-    QTest::newRow("save, left to end") << false << false;
-    QTest::newRow("export, cancelled") << true << true;
-    QTest::newRow("export, left to end") << true << false;
+    QTest::addColumn<QByteArray>("start"); // of the file written whole
+    for (const bool cancel : { true, false }) {
+        const char *how = cancel ? "cancelled" : "left to end";
+        QTest::addRow("save, %s", how) << "old.txt" << cancel << QByteArray("5\n");
+        QTest::addRow("png, %s", how) << "old.png" << cancel << QByteArray("\x89PNG");
+        QTest::addRow("svg, %s", how) << "old.svg" << cancel << QByteArray("<?xml");
+        QTest::addRow("pdf, %s", how) << "old.pdf" << cancel << QByteArray("%PDF");
+    }
 }
 
 // A save or an export long enough runs as the transforms do: off the GUI thread, under its
 // dialog; «Отмена» leaves the old file as it was and nothing beside it.
 void TestSaveExport::longSaveIsAJob()
 {
-    QFETCH(bool, picture);
+    QFETCH(QString, name);
     QFETCH(bool, cancel);
+    QFETCH(QByteArray, start);
+    const bool picture = !name.endsWith(QLatin1String(".txt"));
     FormHarness h;
     TForm1 &f = *h.form;
     h.open(figure);
     f.Button8->click();
-    const QString name = picture ? QStringLiteral("old.png") : QStringLiteral("old.txt");
     const QString path = h.dir.filePath(name);
     {
         QFile old(path);
@@ -223,18 +228,19 @@ void TestSaveExport::longSaveIsAJob()
 
     QCOMPARE(h.errors, QStringList());
     QCOMPARE(label,
-        picture ? QStringLiteral("Экспорт рисунка «old.png»…")
-                : QStringLiteral("Сохранение файла «old.txt»…"));
+        (picture ? QStringLiteral("Экспорт рисунка «%1»…")
+                 : QStringLiteral("Сохранение файла «%1»…"))
+            .arg(name));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(QDir(h.dir.path()).entryList(QDir::Files), (QStringList { "figure1.txt", name }));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     if (cancel)
         QCOMPARE(written.readAll(), QByteArray("old"));
-    else if (picture)
-        QCOMPARE(DifferenceFromFile(path, h.surface()), QString());
     else
-        QCOMPARE(written.readAll().left(2), QByteArray("5\n"));
+        QCOMPARE(written.readAll().left(start.size()), start);
+    if (!cancel && name.endsWith(QLatin1String(".png")))
+        QCOMPARE(DifferenceFromFile(path, h.surface()), QString());
 }
 
 // Answers the save dialogs as a user would: notes what the dialog proposes, types a name if
