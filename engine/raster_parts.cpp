@@ -2,6 +2,7 @@
 
 #include "parallel_runs.h"
 #include "raster_lines.h"
+#include "raster_repeats.h"
 #include "raster_tiles.h"
 #include "raster_walk.h"
 
@@ -24,6 +25,7 @@ using raster_internal::opaque;
 using raster_internal::Run;
 using raster_internal::Tiles;
 using raster_internal::walk;
+using raster_internal::WalkedSegments;
 
 namespace {
 
@@ -73,8 +75,9 @@ bool walkSegments(const TScreenPoint *points, std::size_t first, std::size_t las
 
 } // namespace
 
-// One part's marks, the tiles and the line planes over them; full once a look has found every
-// pixel marked, after which its walks have nothing left to do.
+// One part's marks, the tiles and the line planes over them, and the long segments it walked
+// last; full once a look has found every pixel marked, after which its walks have nothing left
+// to do.
 struct TPolylineParts::TPart
 {
     TPart(int64_t width, int64_t height)
@@ -86,6 +89,7 @@ struct TPolylineParts::TPart
     std::vector<uint8_t> marks;
     Tiles tiles;
     LinePlanes lines;
+    WalkedSegments walked;
     bool full = false;
 };
 
@@ -115,12 +119,19 @@ bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t fi
     // so the sizes would be loaded again after every segment.
     const int64_t width = Width;
     const int64_t height = Height;
-    const auto segment = [own, width, height, points, &tiles, &lines](std::size_t i) {
+    const auto overFull = tiles.passOver();
+    WalkedSegments &walked = part.walked;
+    const auto passOver
+        = [&overFull, &walked](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t da) {
+              return overFull(x0, y0, x1, y1, da)
+                  || (da >= WalkedSegments::kFrom && da < raster_internal::kByQuotientMaxDa
+                      && walked.again(x0, y0, x1, y1));
+          };
+    const auto segment = [own, width, height, points, &tiles, &lines, &passOver](std::size_t i) {
         const int64_t x0 = points[i].X, y0 = points[i].Y;
         const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
         Run run;
-        if (clip(width, height, width, x0, y0, x1, y1, run, tiles.passOver())
-            && !lines.paint(own, run))
+        if (clip(width, height, width, x0, y0, x1, y1, run, passOver) && !lines.paint(own, run))
             tiles.paint(own, run);
     };
     return walkSegments(points, first, last, stop, segment, [&] {

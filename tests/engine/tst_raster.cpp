@@ -1,6 +1,7 @@
 // The clipped line walk on a QImage.
 #include "../test_support.h"
 #include "raster.h"
+#include "raster_repeats.h"
 
 #include <QImage>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include <sched.h>
@@ -272,6 +274,7 @@ private slots:
     void linesOverInk_data();
     void linesOverInk();
     void oneCpu();
+    void walkedSegmentsKnowOnlyThoseWalked();
     void stopRequest_data();
     void stopRequest();
     void otherFormats_data();
@@ -696,10 +699,10 @@ void tst_Raster::largePolylineEqualsSegments()
         QFAIL(("seed " + QByteArray::number(seed) + ", against the rule: " + diff).constData());
 }
 
-// Polylines whose segments run again and again along the same rows, columns and diagonals,
-// over ink of the ones before and often past it, long enough to be drawn in parts: the pixels
-// must be those of the rule, segment by segment.
-enum class Over { Spiral, Rows, Columns, Diagonals, Growing, Mixed };
+// Polylines whose segments run again and again along the same rows, columns and diagonals, or
+// come again whole, over ink of the ones before and often past it, long enough to be drawn in
+// parts: the pixels must be those of the rule, segment by segment.
+enum class Over { Spiral, Rows, Columns, Diagonals, Growing, Mixed, Polygon };
 Q_DECLARE_METATYPE(Over)
 
 // Lines the kinds keep to: the edges, the words' edges of 64 pixels, and a few inside.
@@ -792,6 +795,21 @@ std::vector<TScreenPoint> overInk(Over kind, int w, int h, uint64_t seed)
         }
         break;
     }
+    case Over::Polygon: {
+        // Back and forth between a few corners, inside and out, so that the same slanted
+        // segments come again and again, each way; now and then a corner moves a pixel, for
+        // segments that share one end with the ones before.
+        std::vector<TScreenPoint> corners;
+        for (int k = 0; k < 9; ++k)
+            corners.push_back({ pick(-40, w + 40), pick(-40, h + 40) });
+        while (points.size() < kPoints) {
+            TScreenPoint &corner = corners[std::size_t(pick(0, 8))];
+            if (pick(0, 99) == 0)
+                corner = { corner.X + pick(-1, 1), corner.Y + pick(-1, 1) };
+            points.push_back(corner);
+        }
+        break;
+    }
     case Over::Mixed: {
         // Long straight runs over the ink of slanted ones and short steps, and the other way
         // round: none of them knows the other's pixels.
@@ -841,7 +859,8 @@ void tst_Raster::linesOverInk_data()
         Over kind;
     } kinds[] = { { "square spiral", Over::Spiral }, { "rows", Over::Rows },
         { "columns", Over::Columns }, { "diagonals", Over::Diagonals },
-        { "growing by a pixel", Over::Growing }, { "mixed with slanted", Over::Mixed } };
+        { "growing by a pixel", Over::Growing }, { "mixed with slanted", Over::Mixed },
+        { "slanted polygon again and again", Over::Polygon } };
     for (const auto &k : kinds) {
         QTest::newRow((std::string(k.name) + ", drawing area").c_str()) << k.kind << 425 << 415;
         // Rows and columns of two words and a bit, diagonals longer than the image is wide.
@@ -892,6 +911,35 @@ void tst_Raster::oneCpu()
     const QByteArray diff = againstRule(drawn, points);
     if (!diff.isEmpty())
         QFAIL(diff.constData());
+}
+
+// A segment is passed over as walked only when those very ends were walked: segments that share
+// a start, an end, or differ only in the high bits or in which coordinate is which, are new.
+void tst_Raster::walkedSegmentsKnowOnlyThoseWalked()
+{
+    raster_internal::WalkedSegments walked;
+    std::vector<Segment> segments;
+    for (int32_t k = 1; k <= 3000; ++k) {
+        segments.push_back({ 7, 9, 7 + k, 9 - k / 3 }); // one start
+        segments.push_back({ -k, 2 * k, 300, 200 }); // one end
+    }
+    for (const int32_t v : { 5, -5, minInt + 5, maxInt })
+        for (const Segment s : { Segment { v, 3, 40, 4 }, Segment { 3, v, 40, 4 },
+                 Segment { 3, 40, v, 4 }, Segment { 3, 40, 4, v } })
+            segments.push_back(s);
+    std::sort(segments.begin(), segments.end(), [](const Segment &a, const Segment &b) {
+        return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+    });
+    segments.erase(std::unique(segments.begin(), segments.end(),
+                       [](const Segment &a, const Segment &b) {
+                           return std::tie(a.x0, a.y0, a.x1, a.y1)
+                               == std::tie(b.x0, b.y0, b.x1, b.y1);
+                       }),
+        segments.end());
+    for (const Segment &s : segments) {
+        QVERIFY2(!walked.again(s.x0, s.y0, s.x1, s.y1), describe(s).constData());
+        QVERIFY2(walked.again(s.x0, s.y0, s.x1, s.y1), describe(s).constData());
+    }
 }
 
 void tst_Raster::stopRequest_data()
