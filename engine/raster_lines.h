@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace raster_internal {
 
@@ -22,17 +23,20 @@ public:
     LinePlanes(int64_t width, int64_t height)
         : width(width)
         , height(height)
-        , rows(height, width)
-        , columns(width, height)
-        , diagonals(width + height - 1, width)
-        , antidiagonals(width + height - 1, width)
+        , rows { 0, (width + 63) >> 6 }
+        , columns { rows.at + height * rows.words, (height + 63) >> 6 }
+        , diagonals { columns.at + width * columns.words, rows.words }
+        , antidiagonals { diagonals.at + (width + height - 1) * rows.words, rows.words }
+        , size(static_cast<std::size_t>(antidiagonals.at + (width + height - 1) * rows.words))
     { }
 
     // Paints a run along a row, a column or a diagonal and returns true; false, with nothing
     // done, for a slanted run or one too short for the planes to pay, which the caller walks.
+    // The planes are had at the first run they take, so that a figure with none costs nothing
+    // for them; false too, for every run, when they cannot be had.
     [[gnu::always_inline]] bool paint(uint8_t *px, const Run &r)
     {
-        if (r.n < kByPlanesFrom)
+        if (r.n < kByPlanesFrom || (r.twoAdb != 0 && r.twoAdb != r.twoDa) || !had())
             return false;
         const int64_t lo = r.aUp ? r.a : r.a - (r.n - 1);
         const int64_t hi = r.aUp ? r.a + (r.n - 1) : r.a;
@@ -44,8 +48,6 @@ public:
                 along(columns, r.b, lo, hi, px, r.b, width);
             return true;
         }
-        if (r.twoAdb != r.twoDa)
-            return false;
         // A diagonal is x-major, a = x and b = y; its position along the plane is x.
         const int64_t x = r.a, y = r.b;
         if (r.aUp == r.bUp) {
@@ -63,22 +65,30 @@ public:
 private:
     static constexpr int64_t kByPlanesFrom = 16;
 
+    // Where a plane's lines start in the block, and the words of each.
     struct Plane
     {
-        Plane(int64_t lines, int64_t positions)
-            : words((positions + 63) >> 6)
-            , bits(static_cast<std::size_t>(lines * words), 0)
-        { }
-        int64_t words; // a line's
-        std::vector<uint64_t> bits;
+        int64_t at;
+        int64_t words;
     };
+
+    // Called on a part's own thread, so it must not throw.
+    bool had()
+    {
+        if (bits)
+            return true;
+        if (!refused)
+            bits.reset(new (std::nothrow) uint64_t[size]());
+        refused = !bits;
+        return !refused;
+    }
 
     // Positions lo .. hi of the line, whose pixel at position p is px[origin + p * step]:
     // marks those whose bit is clear, and sets their bits.
-    static void along(Plane &plane, int64_t line, int64_t lo, int64_t hi, uint8_t *px,
+    void along(const Plane &plane, int64_t line, int64_t lo, int64_t hi, uint8_t *px,
         ptrdiff_t origin, ptrdiff_t step)
     {
-        uint64_t *const words = plane.bits.data() + line * plane.words;
+        uint64_t *const words = bits.get() + plane.at + line * plane.words;
         const int64_t last = hi >> 6;
         for (int64_t i = lo >> 6; i <= last; ++i) {
             const int64_t from = i == lo >> 6 ? lo & 63 : 0;
@@ -98,10 +108,15 @@ private:
 
     int64_t width;
     int64_t height;
+    // Rows: a line a row, its position x. Columns: a line a column, its position y. Diagonals
+    // and antidiagonals: a line for each x - y and each x + y, its position x.
     Plane rows;
     Plane columns;
     Plane diagonals;
     Plane antidiagonals;
+    std::size_t size;
+    std::unique_ptr<uint64_t[]> bits;
+    bool refused = false;
 };
 
 } // namespace raster_internal

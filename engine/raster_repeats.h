@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace raster_internal {
 
@@ -18,15 +19,15 @@ public:
     // ones (from kByQuotientMaxDa) mostly come from far off, at random, and are not kept.
     static constexpr int64_t kFrom = 32;
 
-    WalkedSegments()
-        : table(std::make_unique<Slot[]>(kSlots))
-    { }
-
     // Whether the segment was walked already; if not, it is taken as walked from now on, so
     // the caller walks it before it asks again. The ends are those of a segment of non-zero
     // length, which the empty slots (all zeros) never match.
+    // The table is had at the first segment asked about, so that a figure with no long
+    // segments costs nothing for it; where it cannot be had, every segment is new.
     bool again(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
     {
+        if (!table && !had())
+            return false;
         const uint64_t from = pack(x0, y0), to = pack(x1, y1);
         const uint64_t h = (from ^ (to * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         Slot &slot = table[static_cast<std::size_t>(h >> (64 - kSlotBits))];
@@ -51,7 +52,17 @@ private:
         return uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
     }
 
+    // Called on a part's own thread, so it must not throw.
+    bool had()
+    {
+        if (!refused)
+            table.reset(new (std::nothrow) Slot[kSlots]());
+        refused = !table;
+        return !refused;
+    }
+
     std::unique_ptr<Slot[]> table;
+    bool refused = false;
 };
 
 } // namespace raster_internal
