@@ -131,8 +131,8 @@ bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t fi
         const int64_t x0 = points[i].X, y0 = points[i].Y;
         const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
         Run run;
-        if (clip(width, height, width, x0, y0, x1, y1, run, passOver) && !lines.paint(own, run))
-            tiles.paint(own, run);
+        if (clip(width, height, width, x0, y0, x1, y1, run, passOver))
+            tiles.paint(own, run, [&] { return lines.paint(own, run); });
     };
     return walkSegments(points, first, last, stop, segment, [&] {
         part.full = part.full || tiles.refresh();

@@ -702,7 +702,7 @@ void tst_Raster::largePolylineEqualsSegments()
 // Polylines whose segments run again and again along the same rows, columns and diagonals, or
 // come again whole, over ink of the ones before and often past it, long enough to be drawn in
 // parts: the pixels must be those of the rule, segment by segment.
-enum class Over { Spiral, Rows, Columns, Diagonals, Growing, Mixed, Polygon };
+enum class Over { Spiral, Tilted, Rows, Columns, Diagonals, Growing, Mixed, Polygon };
 Q_DECLARE_METATYPE(Over)
 
 // Lines the kinds keep to: the edges, the words' edges of 64 pixels, and a few inside.
@@ -745,6 +745,33 @@ std::vector<TScreenPoint> overInk(Over kind, int w, int h, uint64_t seed)
             const TScreenPoint corners[] = { { cx + t, cy + s }, { cx + s, cy - t },
                 { cx - t, cy - s }, { cx - s, cy + t } };
             points.push_back(corners[i % 4]);
+            ring = next;
+        }
+        break;
+    }
+    case Over::Tilted: {
+        // The square spiral turned a little from the axes or from the diagonals, a while at
+        // each angle, its corners rounded to pixels: pieces along rows, columns and diagonals
+        // that lie over each other's ink but seldom match it.
+        const double angles[] = { 0.004, -0.02, 0.09, 0.7, 0.785398, 0.8, 1.56, -2.36 };
+        const double cx = w / 2.0, cy = h / 2.0;
+        int ring = 0;
+        bool out = true;
+        double angle = 0;
+        for (std::size_t i = 0; points.size() < kPoints; ++i) {
+            if (i % 4000 == 0)
+                angle = angles[pick(0, 7)];
+            const int step = pick(1, 2);
+            if (out && ring + step >= 16)
+                out = false;
+            else if (!out && ring - step < 0)
+                out = true;
+            const int next = out ? ring + step : ring - step;
+            const double s = 5 + 10 * ring, t = 5 + 10 * next;
+            const double corners[][2] = { { t, s }, { s, -t }, { -t, -s }, { -s, t } };
+            const double u = corners[i % 4][0], v = corners[i % 4][1];
+            points.push_back({ int32_t(std::lround(cx + u * std::cos(angle) - v * std::sin(angle))),
+                int32_t(std::lround(cy + u * std::sin(angle) + v * std::cos(angle))) });
             ring = next;
         }
         break;
@@ -857,8 +884,8 @@ void tst_Raster::linesOverInk_data()
     {
         const char *name;
         Over kind;
-    } kinds[] = { { "square spiral", Over::Spiral }, { "rows", Over::Rows },
-        { "columns", Over::Columns }, { "diagonals", Over::Diagonals },
+    } kinds[] = { { "square spiral", Over::Spiral }, { "square spiral, turned", Over::Tilted },
+        { "rows", Over::Rows }, { "columns", Over::Columns }, { "diagonals", Over::Diagonals },
         { "growing by a pixel", Over::Growing }, { "mixed with slanted", Over::Mixed },
         { "slanted polygon again and again", Over::Polygon } };
     for (const auto &k : kinds) {
