@@ -2,7 +2,8 @@
 // std::from_chars reference on one thread and on the load's threads, and reading the file and
 // counting its lines), the transforms (ours and a plain long-double loop), the projection, and
 // the drawing (ours and QPainter's polyline) on the same surface; with --big=N also the load and
-// a rotation with its redraw of a big figure, run a few times only.
+// a rotation with its redraw of a big figure, and the redraw of a big square spiral, run a few
+// times only.
 //
 // Loads run on a warm page cache: each file is read once before it is timed.
 
@@ -511,6 +512,24 @@ void BM_FitDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
     });
 }
 
+// The redraw of a big figure read straight into the engine, about the surface's centre.
+void BM_DrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        T2DGraphProgesor engine(0);
+        engine.LoadFromFile(PointFile(gOptions, kind, n));
+        if (engine.Count != n)
+            throw std::runtime_error("the big figure did not load");
+        engine.OriginX = kOriginX;
+        engine.OriginY = kOriginY;
+        QImage surface = Surface();
+        for (auto _ : state)
+            engine.Draw(surface, true);
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("clear, axes, projection, polyline");
+    });
+}
+
 void RegisterBig()
 {
     const std::int64_t n = gOptions.big;
@@ -539,6 +558,7 @@ void RegisterBig()
     // The save's floor is the slower of its two halves, which it overlaps.
     Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("WriteSync", K::Curve, n), BM_WriteSyncBig, n)->Iterations(1)->Repetitions(3);
+    Add(BenchName("Draw", K::SquareSpiral, n), BM_DrawBig, K::SquareSpiral, n)->Repetitions(3);
 }
 
 enum class TTransform { Translate, Scale, Rotate, Reflect };

@@ -1,8 +1,8 @@
 // The window's side of a large figure: the point list (one row's text, and its refill in the
 // view rebuild), the whole view rebuild, the open command around it, and the history: a
 // transform with its step recorded, an undo and a redo; with --big=N the open command of a big
-// curve file and a cancel of it halfway. The window is never shown; it runs offscreen with its
-// open dialog replaced by the path to open.
+// curve file, of a big square spiral, and a cancel of the curve's open halfway. The window is never
+// shown; it runs offscreen with its open dialog replaced by the path to open.
 
 #include "bench_support.h"
 
@@ -259,11 +259,11 @@ std::uint64_t OneStep(std::int64_t n)
     return 2 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096);
 }
 
-void BM_OpenBig(benchmark::State &state, std::int64_t n)
+void BM_OpenBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
-        TWindow &w = Window(TPointKind::Curve, n, OneStep(n));
-        const auto path = PointFile(gOptions, TPointKind::Curve, n);
+        TWindow &w = Window(kind, n, OneStep(n));
+        const auto path = PointFile(gOptions, kind, n);
         for (auto _ : state)
             w.Open(path);
         if (w.form->snapshot().size() != static_cast<std::size_t>(n))
@@ -417,7 +417,13 @@ void RegisterBig()
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
-    Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, n)
+    Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, TPointKind::Curve, n)
+        ->Iterations(1)
+        ->Repetitions(3);
+    // Its segments lie over the ink of the ones before: a drawing that walked every pixel of
+    // every segment would cost more than the load.
+    Add(BenchName("OpenCommand", TPointKind::SquareSpiral, n), BM_OpenBig, TPointKind::SquareSpiral,
+        n)
         ->Iterations(1)
         ->Repetitions(3);
     Add(BenchName("SaveCommand", TPointKind::Curve, n), BM_SaveBig, n)

@@ -92,6 +92,8 @@ def target_list(c):
         ("open_big / open_floor_big", ("open_big", "open_floor_big"),
          ratio("open_big", "open_floor_big"), 1.05, "", False),
         ("open_big", ("open_big",), value("open_big"), 2.0, "s", True),
+        ("open_big_overlapping / open_big", ("open_big_overlapping", "open_big"),
+         ratio("open_big_overlapping", "open_big"), 2.0, "", False),
         ("load / load_parallel_from_chars", ("load", "load_parallel_from_chars"),
          ratio("load", "load_parallel_from_chars"), 1.0, "", False),
         ("load_big / load_parallel_from_chars_big", ("load_big", "load_parallel_from_chars_big"),
@@ -192,6 +194,10 @@ def big_table(c):
                      f"| {floor:.4f} | no target | - |")
     if c.get("window_redo_big") is not None:
         lines.append(f"| window_redo_big | {c['window_redo_big']:.4f} s | no target | - |")
+    for key, what in (("open_big_overlapping", "the open command, square spiral file"),
+                      ("draw_big_overlapping", "the engine's redraw, square spiral file")):
+        if c.get(key) is not None:
+            lines.append(f"| {key} ({what}) | {c[key]:.4f} s | no target | - |")
     return lines
 
 
@@ -312,6 +318,8 @@ def main():
             "save_format_big": big("FormatLines/curve"),
             "save_write_sync_big": big("WriteSync/curve"),
             "cancel_save_big": big("CancelSave/curve"),
+            "open_big_overlapping": big("OpenCommand/square_spiral"),
+            "draw_big_overlapping": big("Draw/square_spiral"),
         })
         if args.window:
             compare.update(window_rows(args.window, n_big))

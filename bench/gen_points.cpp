@@ -11,7 +11,8 @@ int main(int argc, char *argv[])
 {
     TPointKind kind {};
     if (argc < 4 || !PointKindFromName(argv[2], kind)) {
-        std::fprintf(stderr, "usage: %s DIR mixed|comma|spread|inside|curve COUNT...\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s DIR mixed|comma|spread|inside|curve|square_spiral COUNT...\n", argv[0]);
         return 2;
     }
     try {

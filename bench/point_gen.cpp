@@ -50,7 +50,8 @@ TShape ShapeOf(TPointKind kind)
         // |X| < 212 and |Y| < 207 round to within 0..424 and 0..414 about the centre.
         return { 3, 212, 207, '.' };
     case TPointKind::Curve:
-        break; // not random numbers: TCurveMaker
+    case TPointKind::SquareSpiral:
+        break; // not random numbers: TCurveMaker, TSquareSpiralMaker
     }
     return { 1, 1000, 1000, '.' };
 }
@@ -152,26 +153,100 @@ private:
     TPhasor Y { 0.9999999998, 1.9999999998666667e-05 };
 };
 
+// The square spiral's corners. Line i lies at distance s(i) from the origin, on the bottom,
+// the right, the top and the left in turn, and the spiral's corner i joins line i to line i + 1,
+// so that segment i runs s(i - 1) + s(i + 1) along line i. s walks out from the innermost ring
+// to the outermost and back, one or two rings a line.
+class TSquareSpiralMaker
+{
+public:
+    void Append(std::string &out)
+    {
+        const int next = NextRing();
+        const std::int64_t s = Side(Ring), t = Side(next);
+        std::int64_t x = 0, y = 0;
+        switch (Line % 4) {
+        case 0: // bottom, then right
+            x = t, y = -s;
+            break;
+        case 1: // right, then top
+            x = s, y = t;
+            break;
+        case 2: // top, then left
+            x = -t, y = s;
+            break;
+        default: // left, then bottom
+            x = -s, y = -t;
+            break;
+        }
+        char line[64];
+        char *at = AppendNear(line, x);
+        *at++ = ';';
+        at = AppendNear(at, y);
+        *at++ = '\n';
+        out.append(line, at);
+        Ring = next;
+        ++Line;
+    }
+
+private:
+    static constexpr int kRings = 16;
+    static std::int64_t Side(int ring) { return 50 + 10 * ring; }
+
+    int NextRing()
+    {
+        const int step = 1 + static_cast<int>(Random.Below(2));
+        if (Out && Ring + step >= kRings)
+            Out = false;
+        else if (!Out && Ring - step < 0)
+            Out = true;
+        return Out ? Ring + step : Ring - step;
+    }
+
+    // v moved by less than 0.4 either way, so that it rounds to v.
+    char *AppendNear(char *at, std::int64_t v)
+    {
+        const std::int64_t micros
+            = v * 1000000 + static_cast<std::int64_t>(Random.Below(800001)) - 400000;
+        if (micros < 0)
+            *at++ = '-';
+        const auto magnitude = static_cast<std::uint64_t>(micros < 0 ? -micros : micros);
+        at = AppendUnsigned(at, magnitude / 1000000);
+        *at++ = '.';
+        for (int i = 5; i >= 0; --i)
+            *at++ = static_cast<char>('0' + magnitude / kPow10[i] % 10);
+        return at;
+    }
+
+    TRandom Random { 6 };
+    int Ring = 0;
+    bool Out = true;
+    std::uint64_t Line = 0;
+};
+
 // The lines of any kind.
 class TAnyLineMaker
 {
 public:
     explicit TAnyLineMaker(TPointKind kind)
-        : Curve(kind == TPointKind::Curve)
+        : Kind(kind)
         , Random(kind)
     { }
     void Append(std::string &out)
     {
-        if (Curve)
+        if (Kind == TPointKind::Curve)
             CurveLines.Append(out);
+        else if (Kind == TPointKind::SquareSpiral)
+            SpiralLines.Append(out);
         else
             Random.Append(out);
     }
 
 private:
-    bool Curve;
+    TPointKind Kind;
     TLineMaker Random;
     TCurveMaker CurveLines;
+    TSquareSpiralMaker SpiralLines;
 };
 
 struct TFileCloser
@@ -184,7 +259,7 @@ struct TFileCloser
 bool PointKindFromName(std::string_view name, TPointKind &kind)
 {
     for (const TPointKind k : { TPointKind::Mixed, TPointKind::Comma, TPointKind::Spread,
-             TPointKind::Inside, TPointKind::Curve }) {
+             TPointKind::Inside, TPointKind::Curve, TPointKind::SquareSpiral }) {
         if (name == PointKindName(k)) {
             kind = k;
             return true;
@@ -206,6 +281,8 @@ const char *PointKindName(TPointKind kind)
         return "inside";
     case TPointKind::Curve:
         return "curve";
+    case TPointKind::SquareSpiral:
+        return "square_spiral";
     }
     return "mixed";
 }

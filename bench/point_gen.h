@@ -13,9 +13,14 @@
 //   inside  as mixed, within the 425 x 415 surface around its centre (212, 207)
 //   curve   a smooth Lissajous curve inside the surface, each point a few thousandths of a pixel
 //           from the one before, six fraction digits: a large survey or generated curve
-enum class TPointKind { Mixed, Comma, Spread, Inside, Curve };
+//   square_spiral
+//           a square spiral about the origin, in and out again and again, on the 64 lines
+//           x, y = +-50, +-60, .. +-200: each segment runs 100 to 400 pixels along one of them,
+//           over ink of the segments before, from corners a random one or two lines apart;
+//           each coordinate within 0.4 of a whole number, six fraction digits
+enum class TPointKind { Mixed, Comma, Spread, Inside, Curve, SquareSpiral };
 
-// "mixed", "comma", "spread", "inside", "curve"; false for any other name.
+// "mixed", "comma", "spread", "inside", "curve", "square_spiral"; false for any other name.
 bool PointKindFromName(std::string_view name, TPointKind &kind);
 const char *PointKindName(TPointKind kind);
 

@@ -22,6 +22,7 @@ MET = {
     "read_count_big": 0.75,
     "convert_big": 1.3,
     "open_floor_big": 1.45,
+    "open_big_overlapping": 2.5,
     "load_big": 1.0,
     "load_parallel_from_chars_big": 1.2,
     "transform_draw_big": 0.2,
@@ -49,7 +50,7 @@ def decisions(changes):
 class BigTargets(unittest.TestCase):
     def test_all_met(self):
         got = decisions({})
-        self.assertEqual(len(got), 16)
+        self.assertEqual(len(got), 17)
         self.assertTrue(all(got.values()), got)
 
     def test_each_target(self):
@@ -65,6 +66,8 @@ class BigTargets(unittest.TestCase):
               "window_open_big": 1.999}, "open_big", True),
             ({"open_big": 2.0, "convert_big": 1.9, "open_floor_big": 1.99,
               "window_open_big": 2.0}, "open_big", False),
+            ({"open_big_overlapping": 3.0}, "open_big_overlapping / open_big", True),
+            ({"open_big_overlapping": 3.0 + 1e-6}, "open_big_overlapping / open_big", False),
             ({"load": 0.5}, "load / load_parallel_from_chars", True),
             ({"load": 0.51}, "load / load_parallel_from_chars", False),
             ({"load_big": 1.3}, "load_big / load_parallel_from_chars_big", False),

@@ -1,6 +1,8 @@
 #include "raster.h"
 
 #include "parallel_runs.h"
+#include "raster_lines.h"
+#include "raster_repeats.h"
 #include "raster_tiles.h"
 #include "raster_walk.h"
 
@@ -18,10 +20,12 @@
 using raster_internal::Canvas;
 using raster_internal::canvasOf;
 using raster_internal::clip;
+using raster_internal::LinePlanes;
 using raster_internal::opaque;
 using raster_internal::Run;
 using raster_internal::Tiles;
 using raster_internal::walk;
+using raster_internal::WalkedSegments;
 
 namespace {
 
@@ -71,17 +75,21 @@ bool walkSegments(const TScreenPoint *points, std::size_t first, std::size_t las
 
 } // namespace
 
-// One part's marks and the tiles over them; full once a look has found every pixel marked,
-// after which its walks have nothing left to do.
+// One part's marks, the tiles and the line planes over them, and the long segments it walked
+// last; full once a look has found every pixel marked, after which its walks have nothing left
+// to do.
 struct TPolylineParts::TPart
 {
     TPart(int64_t width, int64_t height)
         : marks(static_cast<std::size_t>(width * height), 0)
         , tiles(marks.data(), width, height)
+        , lines(width, height)
     { }
 
     std::vector<uint8_t> marks;
     Tiles tiles;
+    LinePlanes lines;
+    WalkedSegments walked;
     bool full = false;
 };
 
@@ -106,16 +114,25 @@ bool TPolylineParts::Walk(unsigned k, const TScreenPoint *points, std::size_t fi
         return true;
     uint8_t *const own = part.marks.data();
     Tiles &tiles = part.tiles;
+    LinePlanes &lines = part.lines;
     // By value: the marks are bytes, which may alias anything reached through a reference,
     // so the sizes would be loaded again after every segment.
     const int64_t width = Width;
     const int64_t height = Height;
-    const auto segment = [own, width, height, points, &tiles](std::size_t i) {
+    const auto overFull = tiles.passOver();
+    WalkedSegments &walked = part.walked;
+    const auto passOver
+        = [&overFull, &walked](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t da) {
+              return overFull(x0, y0, x1, y1, da)
+                  || (da >= WalkedSegments::kFrom && da < raster_internal::kByQuotientMaxDa
+                      && walked.again(x0, y0, x1, y1));
+          };
+    const auto segment = [own, width, height, points, &tiles, &lines, &passOver](std::size_t i) {
         const int64_t x0 = points[i].X, y0 = points[i].Y;
         const int64_t x1 = points[i + 1].X, y1 = points[i + 1].Y;
         Run run;
-        if (clip(width, height, width, x0, y0, x1, y1, run, tiles.passOver()))
-            tiles.paint(own, run);
+        if (clip(width, height, width, x0, y0, x1, y1, run, passOver))
+            tiles.paint(own, run, [&] { return lines.paint(own, run); });
     };
     return walkSegments(points, first, last, stop, segment, [&] {
         part.full = part.full || tiles.refresh();
@@ -157,16 +174,17 @@ void TPolylineParts::PaintInto(QImage &image, uint32_t rgb) const
 namespace {
 
 // Each thread walks its own share of the segments into marks of its own (TPolylineParts), which
-// are then painted into the image. False, with the image untouched, when the polyline is too
-// short to share out (ThreadsFor), the marks cannot be had or a thread cannot be started. A
-// stop found by any thread leaves the image untouched too, and says so in `whole`.
+// are then painted into the image; a machine with one CPU walks one part, for the marks' tiles
+// and planes. False, with the image untouched, when the polyline is too short to pay for the
+// marks (kParallelFrom) or the marks cannot be had. A stop found by any thread leaves the image
+// untouched too, and says so in `whole`.
 bool drawInParts(QImage &image, const Canvas<uint32_t> &c, const TScreenPoint *points,
     std::size_t count, uint32_t rgb, const std::atomic<bool> *stop, bool &whole)
 {
+    if (count < kParallelFrom)
+        return false;
     // Each part costs marks of its own and their merge, so it takes whole kParallelFrom points.
     const unsigned parts = ThreadsFor(count, kParallelFrom);
-    if (parts < 2)
-        return false;
     std::optional<TPolylineParts> marks;
     try {
         marks.emplace(c.width, c.height, parts);
@@ -175,12 +193,11 @@ bool drawInParts(QImage &image, const Canvas<uint32_t> &c, const TScreenPoint *p
     }
     const std::size_t segments = count - 1;
     std::atomic<bool> cut { false };
-    const bool drawn = RunEach(parts, [&](unsigned k) {
-        if (!marks->Walk(k, points, segments * k / parts, segments * (k + 1) / parts, stop))
+    // A part whose thread cannot be started is walked on this one.
+    ForEachRun(segments, parts, [&](unsigned k, std::size_t first, std::size_t last) {
+        if (!marks->Walk(k, points, first, last, stop))
             cut.store(true, std::memory_order_relaxed);
     });
-    if (!drawn)
-        return false;
     whole = !cut.load(std::memory_order_relaxed);
     if (whole)
         marks->PaintInto(image, rgb);

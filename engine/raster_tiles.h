@@ -65,14 +65,21 @@ public:
     // are flipped (~) when they run down, so that they count up from the run's start and the
     // loop has no branch but the one on the tiles. Inlined into the part's segment loop, as
     // the clip is.
-    [[gnu::always_inline]] void paint(uint8_t *px, const Run &r) const
+    //
+    // Where the run's tiles are not all full, straight() is asked first to paint it some other
+    // way, and the run is walked only when it says it did not.
+    template <typename Straight>
+    [[gnu::always_inline]] void paint(uint8_t *px, const Run &r, Straight &&straight) const
     {
         if (r.n < kByTilesFrom || !byQuotient(r)) {
-            paintRun(px, r, uint8_t(1));
+            if (!straight())
+                paintRun(px, r, uint8_t(1));
             return;
         }
         // The run keeps to the box of its first pixel and the segment's end.
         if (r.xMajor ? fullUnder(r.a, r.b, r.aEnd, r.bEnd) : fullUnder(r.b, r.a, r.bEnd, r.aEnd))
+            return;
+        if (straight())
             return;
         const auto d = static_cast<uint64_t>(r.twoDa);
         const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;

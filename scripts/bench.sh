@@ -55,7 +55,7 @@ for kind in mixed comma spread inside; do
     "$build/bench/gen_points" "$data" "$kind" ${sizes//,/ } >/dev/null
 done
 echo "Generating the big figure's files ($n_big points)"
-for kind in curve inside; do
+for kind in curve inside square_spiral; do
     "$build/bench/gen_points" "$data" "$kind" "$n_big" >/dev/null
 done
 

@@ -1,6 +1,7 @@
 // The clipped line walk on a QImage.
 #include "../test_support.h"
 #include "raster.h"
+#include "raster_repeats.h"
 
 #include <QImage>
 #include <QList>
@@ -14,7 +15,10 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -267,6 +271,10 @@ private slots:
     void fullTilesKeepLatePixels();
     void largePolylineEqualsSegments_data();
     void largePolylineEqualsSegments();
+    void linesOverInk_data();
+    void linesOverInk();
+    void oneCpu();
+    void walkedSegmentsKnowOnlyThoseWalked();
     void stopRequest_data();
     void stopRequest();
     void otherFormats_data();
@@ -689,6 +697,276 @@ void tst_Raster::largePolylineEqualsSegments()
     diff = difference(byLine, byRule);
     if (!diff.isEmpty())
         QFAIL(("seed " + QByteArray::number(seed) + ", against the rule: " + diff).constData());
+}
+
+// Polylines whose segments run again and again along the same rows, columns and diagonals, or
+// come again whole, over ink of the ones before and often past it, long enough to be drawn in
+// parts: the pixels must be those of the rule, segment by segment.
+enum class Over { Spiral, Tilted, Rows, Columns, Diagonals, Growing, Mixed, Polygon };
+Q_DECLARE_METATYPE(Over)
+
+// Lines the kinds keep to: the edges, the words' edges of 64 pixels, and a few inside.
+std::vector<int32_t> linesAcross(int size)
+{
+    std::vector<int32_t> out { 0, 1, size - 1 };
+    for (int32_t v : { 62, 63, 64, 65, 127, 128, size / 2 })
+        if (v < size)
+            out.push_back(v);
+    return out;
+}
+
+// points (70000 or so) of a polyline of that kind over a w x h image.
+std::vector<TScreenPoint> overInk(Over kind, int w, int h, uint64_t seed)
+{
+    constexpr std::size_t kPoints = 70000;
+    std::mt19937_64 rng(seed);
+    const auto pick = [&rng](int64_t lo, int64_t hi) {
+        return int32_t(std::uniform_int_distribution<int64_t>(lo, hi)(rng));
+    };
+    const std::vector<int32_t> rows = linesAcross(h), columns = linesAcross(w);
+    const auto row = [&] { return rows[std::size_t(pick(0, int64_t(rows.size()) - 1))]; };
+    const auto column = [&] { return columns[std::size_t(pick(0, int64_t(columns.size()) - 1))]; };
+    std::vector<TScreenPoint> points;
+    points.reserve(kPoints + 4);
+    switch (kind) {
+    case Over::Spiral: {
+        // About the centre, on 16 rings 10 apart, one or two rings a line, out and in again.
+        const int32_t cx = w / 2, cy = h / 2;
+        int ring = 0;
+        bool out = true;
+        for (std::size_t i = 0; points.size() < kPoints; ++i) {
+            const int step = pick(1, 2);
+            if (out && ring + step >= 16)
+                out = false;
+            else if (!out && ring - step < 0)
+                out = true;
+            const int next = out ? ring + step : ring - step;
+            const int32_t s = 5 + 10 * ring, t = 5 + 10 * next;
+            const TScreenPoint corners[] = { { cx + t, cy + s }, { cx + s, cy - t },
+                { cx - t, cy - s }, { cx - s, cy + t } };
+            points.push_back(corners[i % 4]);
+            ring = next;
+        }
+        break;
+    }
+    case Over::Tilted: {
+        // The square spiral turned a little from the axes or from the diagonals, a while at
+        // each angle, its corners rounded to pixels: pieces along rows, columns and diagonals
+        // that lie over each other's ink but seldom match it.
+        const double angles[] = { 0.004, -0.02, 0.09, 0.7, 0.785398, 0.8, 1.56, -2.36 };
+        const double cx = w / 2.0, cy = h / 2.0;
+        int ring = 0;
+        bool out = true;
+        double angle = 0;
+        for (std::size_t i = 0; points.size() < kPoints; ++i) {
+            if (i % 4000 == 0)
+                angle = angles[pick(0, 7)];
+            const int step = pick(1, 2);
+            if (out && ring + step >= 16)
+                out = false;
+            else if (!out && ring - step < 0)
+                out = true;
+            const int next = out ? ring + step : ring - step;
+            const double s = 5 + 10 * ring, t = 5 + 10 * next;
+            const double corners[][2] = { { t, s }, { s, -t }, { -t, -s }, { -s, t } };
+            const double u = corners[i % 4][0], v = corners[i % 4][1];
+            points.push_back({ int32_t(std::lround(cx + u * std::cos(angle) - v * std::sin(angle))),
+                int32_t(std::lround(cy + u * std::sin(angle) + v * std::cos(angle))) });
+            ring = next;
+        }
+        break;
+    }
+    case Over::Rows:
+    case Over::Columns: {
+        // Along a few lines from past one edge to past the other or anywhere between; now and
+        // then over to another line.
+        const bool alongRows = kind == Over::Rows;
+        const int size = alongRows ? w : h;
+        int32_t line = alongRows ? row() : column();
+        while (points.size() < kPoints) {
+            if (pick(0, 9) == 0)
+                line = alongRows ? row() : column();
+            const int32_t at = pick(0, 3) == 0 ? pick(-200, -1) : pick(-5, size + 5);
+            points.push_back(alongRows ? TScreenPoint { at, line } : TScreenPoint { line, at });
+        }
+        break;
+    }
+    case Over::Diagonals: {
+        // Along x - y = c or x + y = c, through the corners and inside, clipped at every edge.
+        const int32_t big = w + h;
+        while (points.size() < kPoints) {
+            const bool down = pick(0, 1) != 0;
+            const int32_t c = down ? pick(-2, 2) + (pick(0, 1) ? 0 : w / 3)
+                                   : (pick(0, 1) ? w - 1 : h / 2) + pick(-2, 2);
+            for (int k = 0; k < 8; ++k) {
+                const int32_t x = pick(-20, big);
+                points.push_back(down ? TScreenPoint { x, x - c } : TScreenPoint { x, c - x });
+            }
+        }
+        break;
+    }
+    case Over::Growing: {
+        // From a fixed start, ends one pixel further each time, back to the start in between:
+        // each segment lies over the ink of the one before but for its last pixel, at every
+        // place of a 64-pixel word, and some start outside.
+        const TScreenPoint directions[] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { 1, 1 },
+            { -1, -1 }, { 1, -1 }, { -1, 1 } };
+        while (points.size() < kPoints) {
+            const TScreenPoint d = directions[pick(0, 7)];
+            const TScreenPoint start { pick(-70, w + 70), pick(-70, h + 70) };
+            const int32_t from = pick(16, 40), to = from + pick(40, 150);
+            for (int32_t length = from; length < to; ++length) {
+                points.push_back(start);
+                points.push_back({ start.X + length * d.X, start.Y + length * d.Y });
+            }
+        }
+        break;
+    }
+    case Over::Polygon: {
+        // Back and forth between a few corners, inside and out, so that the same slanted
+        // segments come again and again, each way; now and then a corner moves a pixel, for
+        // segments that share one end with the ones before.
+        std::vector<TScreenPoint> corners;
+        for (int k = 0; k < 9; ++k)
+            corners.push_back({ pick(-40, w + 40), pick(-40, h + 40) });
+        while (points.size() < kPoints) {
+            TScreenPoint &corner = corners[std::size_t(pick(0, 8))];
+            if (pick(0, 99) == 0)
+                corner = { corner.X + pick(-1, 1), corner.Y + pick(-1, 1) };
+            points.push_back(corner);
+        }
+        break;
+    }
+    case Over::Mixed: {
+        // Long straight runs over the ink of slanted ones and short steps, and the other way
+        // round: none of them knows the other's pixels.
+        while (points.size() < kPoints) {
+            switch (pick(0, 3)) {
+            case 0:
+                points.push_back({ pick(-10, w + 10), pick(-10, h + 10) });
+                break;
+            case 1:
+                points.push_back({ pick(-10, w + 10), row() });
+                points.push_back({ pick(-10, w + 10), points.back().Y });
+                break;
+            case 2:
+                points.push_back({ column(), pick(-10, h + 10) });
+                points.push_back({ points.back().X, pick(-10, h + 10) });
+                break;
+            default: {
+                const TScreenPoint last = points.empty() ? TScreenPoint { 0, 0 } : points.back();
+                for (int k = 0; k < 20; ++k)
+                    points.push_back({ last.X + pick(-2, 2), last.Y + pick(-2, 2) });
+            }
+            }
+        }
+        break;
+    }
+    }
+    return points;
+}
+
+QByteArray againstRule(const QImage &drawn, const std::vector<TScreenPoint> &points)
+{
+    QImage byRule = blank(drawn.width(), drawn.height());
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        referenceWalk(byRule, { points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y });
+    return difference(drawn, byRule);
+}
+
+void tst_Raster::linesOverInk_data()
+{
+    QTest::addColumn<Over>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    const struct
+    {
+        const char *name;
+        Over kind;
+    } kinds[] = { { "square spiral", Over::Spiral }, { "square spiral, turned", Over::Tilted },
+        { "rows", Over::Rows }, { "columns", Over::Columns }, { "diagonals", Over::Diagonals },
+        { "growing by a pixel", Over::Growing }, { "mixed with slanted", Over::Mixed },
+        { "slanted polygon again and again", Over::Polygon } };
+    for (const auto &k : kinds) {
+        QTest::newRow((std::string(k.name) + ", drawing area").c_str()) << k.kind << 425 << 415;
+        // Rows and columns of two words and a bit, diagonals longer than the image is wide.
+        QTest::newRow((std::string(k.name) + ", 130 x 70").c_str()) << k.kind << 130 << 70;
+        QTest::newRow((std::string(k.name) + ", 70 x 200").c_str()) << k.kind << 70 << 200;
+    }
+}
+
+void tst_Raster::linesOverInk()
+{
+    QFETCH(Over, kind);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    const std::vector<TScreenPoint> points = overInk(kind, width, height, 2718);
+    QImage drawn = blank(width, height);
+    QVERIFY(DrawPolyline(drawn, points.data(), points.size(), ink));
+    const QByteArray diff = againstRule(drawn, points);
+    if (!diff.isEmpty())
+        QFAIL(diff.constData());
+}
+
+// Where the process may run on one CPU only, a long polyline is still drawn as the rule has it.
+void tst_Raster::oneCpu()
+{
+    cpu_set_t before;
+    QCOMPARE(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    std::vector<TScreenPoint> points = overInk(Over::Mixed, 425, 415, 31);
+    const std::vector<TScreenPoint> spiral = overInk(Over::Spiral, 425, 415, 32);
+    points.insert(points.end(), spiral.begin(), spiral.end());
+    QImage drawn = blank(425, 415);
+    const bool whole = DrawPolyline(drawn, points.data(), points.size(), ink);
+    const std::atomic<bool> stop { true };
+    QImage stopped = blank(425, 415);
+    const bool stoppedWhole = DrawPolyline(stopped, points.data(), points.size(), ink, &stop);
+    sched_setaffinity(0, sizeof before, &before);
+    QVERIFY(whole);
+    QVERIFY(!stoppedWhole);
+    QCOMPARE(painted(stopped), QList<QPoint> {});
+    const QByteArray diff = againstRule(drawn, points);
+    if (!diff.isEmpty())
+        QFAIL(diff.constData());
+}
+
+// A segment is passed over as walked only when those very ends were walked: segments that share
+// a start, an end, or differ only in the high bits or in which coordinate is which, are new.
+void tst_Raster::walkedSegmentsKnowOnlyThoseWalked()
+{
+    raster_internal::WalkedSegments walked;
+    std::vector<Segment> segments;
+    for (int32_t k = 1; k <= 3000; ++k) {
+        segments.push_back({ 7, 9, 7 + k, 9 - k / 3 }); // one start
+        segments.push_back({ -k, 2 * k, 300, 200 }); // one end
+    }
+    for (const int32_t v : { 5, -5, minInt + 5, maxInt })
+        for (const Segment s : { Segment { v, 3, 40, 4 }, Segment { 3, v, 40, 4 },
+                 Segment { 3, 40, v, 4 }, Segment { 3, 40, 4, v } })
+            segments.push_back(s);
+    std::sort(segments.begin(), segments.end(), [](const Segment &a, const Segment &b) {
+        return std::tie(a.x0, a.y0, a.x1, a.y1) < std::tie(b.x0, b.y0, b.x1, b.y1);
+    });
+    segments.erase(std::unique(segments.begin(), segments.end(),
+                       [](const Segment &a, const Segment &b) {
+                           return std::tie(a.x0, a.y0, a.x1, a.y1)
+                               == std::tie(b.x0, b.y0, b.x1, b.y1);
+                       }),
+        segments.end());
+    for (const Segment &s : segments) {
+        QVERIFY2(!walked.again(s.x0, s.y0, s.x1, s.y1), describe(s).constData());
+        QVERIFY2(walked.again(s.x0, s.y0, s.x1, s.y1), describe(s).constData());
+    }
 }
 
 void tst_Raster::stopRequest_data()
