@@ -1,6 +1,7 @@
 #include "matrix_window.h"
 
 #include "number_text.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -116,21 +117,9 @@ void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TEx
     Fill(m_product, product);
 }
 
-void MatrixWindow::placeBeside(const QRect &keepClear)
+void MatrixWindow::placeBeside(const QRect & /*keepClear: within the owner*/)
 {
-    const QWidget *owner = parentWidget();
-    if (!owner)
-        return;
-    const QRect frame = owner->frameGeometry();
-    const QSize size = sizeHint();
-    QPoint at(frame.right() + 1 + 8, frame.top());
-    if (const QScreen *screen = owner->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::min(at.x(), room.right() + 1 - size.width()));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    }
-    at.setX(std::max(at.x(), keepClear.right() + 1));
-    move(at);
+    PlaceBesideOwner(this);
 }
 
 void MatrixWindow::closeEvent(QCloseEvent *event)

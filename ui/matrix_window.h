@@ -21,8 +21,8 @@ public:
     // latest is the last transform's matrix since the figure was opened or reset; «нет» when
     // there has been none.
     void showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product);
-    // To the right of the owner's frame; pulled back onto the screen when it would leave it,
-    // but never further left than keepClear's right edge (global coordinates).
+    // Beside the owner, covering none of it (keepClear, global, lies within it), as
+    // PlaceBesideOwner places it.
     void placeBeside(const QRect &keepClear);
 
     QTableWidget *latestTable() const { return m_latest; }
