@@ -103,5 +103,8 @@ void PlaceBesideOwner(QWidget *window)
         if (QWindow *handle = window->windowHandle())
             handle->setTransientParent(nullptr);
     }
-    window->move(placement.Frame.topLeft());
+    // The inside, not move(): before its first show the window has no frame yet, and some window
+    // managers then put its inside where the frame was asked for.
+    window->setGeometry(
+        QRect(placement.Frame.topLeft() + QPoint(margins.left(), margins.top()), window->size()));
 }
