@@ -68,10 +68,12 @@ QString TypedEntry(const QFileDialog *dialog, const QString &text)
 // The dialog takes its list's selection before the name typed, so the selection must never hold
 // more than that name. Qt's own following of the name selects every folder the path passes
 // through and drops them again only while the field has the keyboard focus (keys typed before
-// the dialog is active do not), and even then one is kept whenever the model, still filling on
-// its own thread, has put two of those folders at the same row of their parents; the dialog then
-// takes the folder for the answer, greys «Открыть» and Return does nothing. Here the selection is
-// the entry typed when the folder shown holds it, else none.
+// the dialog is active do not). Even then it keeps a folder whose name is whole at the key its
+// parent is dropped (a one-letter name) when the model, still filling on its own thread, has the
+// two at the same row of their parents: the selection model's toggle of the parent hides the
+// folder from the rows to drop. The dialog then takes the folder for the answer, greys «Открыть»
+// and Return does nothing. Here the selection is the entry typed when the folder shown holds it,
+// else none.
 void FollowTypedName(QFileDialog *dialog, const QLineEdit *name)
 {
     auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
