@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 
 #include <algorithm>
 #include <iterator>
@@ -50,6 +54,43 @@ constexpr TDialogRow kDialogs[] = {
     { TFileDialog::Export, QFileDialog::AcceptSave, kExportFilters },
 };
 
+// The entry the name field names, read as the dialog reads it: relative to the folder shown, a
+// bare name with the default suffix.
+QString TypedEntry(const QFileDialog *dialog, const QString &text)
+{
+    QString path = dialog->directory().absoluteFilePath(QDir::fromNativeSeparators(text));
+    const QFileInfo info(path);
+    if (!dialog->defaultSuffix().isEmpty() && !info.isDir() && !info.fileName().contains('.'))
+        path += '.' + dialog->defaultSuffix();
+    return path;
+}
+
+// The dialog takes its list's selection before the name typed, so the selection must never hold
+// more than that name. Qt's own following of the name selects every folder the path passes
+// through and drops them again only while the field has the keyboard focus (keys typed before
+// the dialog is active do not). Even then it keeps a folder whose name is whole at the key its
+// parent is dropped (a one-letter name) when the model, still filling on its own thread, has the
+// two at the same row of their parents: the selection model's toggle of the parent hides the
+// folder from the rows to drop. The dialog then takes the folder for the answer, greys «Открыть»
+// and Return does nothing. Here the selection is the entry typed when the folder shown holds it,
+// else none.
+void FollowTypedName(QFileDialog *dialog, const QLineEdit *name)
+{
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    auto *model = list ? qobject_cast<QFileSystemModel *>(list->model()) : nullptr;
+    if (!model)
+        return;
+    const QString text = name->text();
+    QModelIndex entry;
+    if (!text.isEmpty() && !text.contains('"'))
+        entry = model->index(TypedEntry(dialog, text));
+    QItemSelectionModel *selection = list->selectionModel();
+    if (entry.isValid() && entry.parent() == list->rootIndex())
+        selection->select(entry, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection->clearSelection();
+}
+
 } // namespace
 
 void SetUpFileDialog(QFileDialog *dialog, TFileDialog kind, const QString &folder)
@@ -74,6 +115,16 @@ void SetUpFileDialog(QFileDialog *dialog, TFileDialog kind, const QString &folde
             }
         });
     dialog->setDirectory(folder);
+
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        // Qt's own following of the name goes; the selection it leaves would be echoed into the
+        // field as a bare name while the field has no focus.
+        if (dialog->metaObject()->indexOfSlot("_q_autoCompleteFileName(QString)") >= 0)
+            QObject::disconnect(
+                name, SIGNAL(textChanged(QString)), dialog, SLOT(_q_autoCompleteFileName(QString)));
+        QObject::connect(name, &QLineEdit::textChanged, dialog,
+            [dialog, name] { FollowTypedName(dialog, name); });
+    }
 }
 
 QString ExamplesFolder(const QString &applicationDir)

@@ -10,7 +10,8 @@ class QFileDialog;
 // file_dialogs.cpp's table. A save or an export asks before replacing a file that exists.
 enum class TFileDialog { Open, Save, Export };
 
-// Any name typed is taken (an open takes one that does not exist). The default suffix follows
+// Any name typed is taken (an open takes one that does not exist); a path typed is the answer, or
+// the folder entered, however soon after the dialog shows it is typed. The default suffix follows
 // the chosen filter, so that a bare name becomes a file of the kind the filter shows; the
 // picture's «Все файлы (*)» keeps PNG.
 void SetUpFileDialog(QFileDialog *dialog, TFileDialog kind, const QString &folder);

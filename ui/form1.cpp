@@ -103,7 +103,7 @@ void TForm1::connectHandlers()
     connect(RedoAction, &QAction::triggered, this, guarded(&TForm1::Redo));
     connect(MatrixAction, &QAction::toggled, this, [this](bool on) {
         if (on) {
-            m_matrixWindow->placeBeside(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
+            m_matrixWindow->placeBeside();
             m_matrixWindow->show();
         } else {
             m_matrixWindow->hide();

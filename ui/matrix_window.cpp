@@ -2,17 +2,16 @@
 
 #include "number_text.h"
 #include "product_description.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -125,21 +124,9 @@ void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TEx
     m_description->showProduct(product);
 }
 
-void MatrixWindow::placeBeside(const QRect &keepClear)
+void MatrixWindow::placeBeside()
 {
-    const QWidget *owner = parentWidget();
-    if (!owner)
-        return;
-    const QRect frame = owner->frameGeometry();
-    const QSize size = sizeHint();
-    QPoint at(frame.right() + 1 + 8, frame.top());
-    if (const QScreen *screen = owner->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::min(at.x(), room.right() + 1 - size.width()));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
-    }
-    at.setX(std::max(at.x(), keepClear.right() + 1));
-    move(at);
+    PlaceBesideOwner(this);
 }
 
 void MatrixWindow::closeEvent(QCloseEvent *event)

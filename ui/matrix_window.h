@@ -9,7 +9,7 @@
 class ProductDescription;
 class QTableWidget;
 
-// A tool window beside the main one: the latest transform's matrix and the product of every
+// A window beside the main one (window_placement.h says where and of which kind): the latest transform's matrix and the product of every
 // transform since the figure was opened or reset, in the row-vector order the transforms use
 // (a line under the tables says so), and beside them what the product does, in words.
 // Entries are in the point list's number format, with the separator now in effect.
@@ -22,9 +22,9 @@ public:
     // latest is the last transform's matrix since the figure was opened or reset; «нет» when
     // there has been none.
     void showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product);
-    // To the right of the owner's frame; pulled back onto the screen when it would leave it,
-    // but never further left than keepClear's right edge (global coordinates).
-    void placeBeside(const QRect &keepClear);
+    // Beside the owner, covering none of it where the screen has room, as PlaceBesideOwner
+    // places it.
+    void placeBeside();
 
     QTableWidget *latestTable() const { return m_latest; }
     QTableWidget *productTable() const { return m_product; }

@@ -1,5 +1,6 @@
 // The matrix window: the product since the figure was opened against the transforms applied
-// one by one to the unit rows, the texts it shows, and how it opens, closes and is placed.
+// one by one to the unit rows, the texts it shows, and how it opens and closes (where it goes:
+// tst_window_placement).
 #include "form_harness.h"
 #include "matrix_window.h"
 
@@ -248,7 +249,6 @@ void TestMatrixWindow::showAndClose()
     f.MatrixAction->trigger();
     QVERIFY(w->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(w->frameGeometry().left() >= f.Image1->mapToGlobal(QPoint(f.Image1->width(), 0)).x());
     f.MatrixAction->trigger();
     QVERIFY(!w->isVisible());
 
