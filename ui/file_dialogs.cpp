@@ -38,6 +38,8 @@ constexpr TFilter kExportFilters[] = {
     { "Рисунок PNG (*.png)", "png" },
     { "Рисунок BMP (*.bmp)", "bmp" },
     { "Рисунок JPEG (*.jpg *.jpeg)", "jpg" },
+    { "Векторный рисунок SVG (*.svg)", "svg" },
+    { "Документ PDF (*.pdf)", "pdf" },
     { "Все файлы (*)", "png" },
 };
 

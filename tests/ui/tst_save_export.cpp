@@ -327,7 +327,9 @@ void TestSaveExport::exportDialog()
     QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(d->nameFilters(),
         QStringList({ QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("Рисунок BMP (*.bmp)"),
-            QStringLiteral("Рисунок JPEG (*.jpg *.jpeg)"), QStringLiteral("Все файлы (*)") }));
+            QStringLiteral("Рисунок JPEG (*.jpg *.jpeg)"),
+            QStringLiteral("Векторный рисунок SVG (*.svg)"), QStringLiteral("Документ PDF (*.pdf)"),
+            QStringLiteral("Все файлы (*)") }));
     QCOMPARE(d->defaultSuffix(), QStringLiteral("png"));
 
     h.open(figure);
@@ -348,7 +350,7 @@ void TestSaveExport::exportDialog()
     // The user's choice of filter, by the keys on the dialog's own list.
     auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
-    for (const char *suffix : { "bmp", "jpg", "png" }) {
+    for (const char *suffix : { "bmp", "jpg", "svg", "pdf", "png" }) {
         QTest::keyClick(types, Qt::Key_Down);
         QCOMPARE(d->defaultSuffix(), QString::fromLatin1(suffix));
     }
