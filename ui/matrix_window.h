@@ -9,10 +9,11 @@
 class ProductDescription;
 class QTableWidget;
 
-// A window beside the main one (window_placement.h says where and of which kind): the latest transform's matrix and the product of every
-// transform since the figure was opened or reset, in the row-vector order the transforms use
-// (a line under the tables says so), and beside them what the product does, in words.
-// Entries are in the point list's number format, with the separator now in effect.
+// A window beside the main one (window_placement.h says where, and of which kind): the latest
+// transform's matrix and the product of every transform since the figure was opened or reset, in
+// the row-vector order the transforms use (a line under the tables says so), and beside them what
+// the product does, in words. Entries are in the point list's number format, with the separator
+// now in effect.
 class MatrixWindow : public QWidget
 {
     Q_OBJECT
