@@ -10,27 +10,10 @@
 #include "watched_job.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-
-namespace {
-
-std::filesystem::path LocalPath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-int BarValue(std::uint64_t done, std::uint64_t total)
-{
-    constexpr int steps = WatchedJob::kBarSteps;
-    return total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(steps, done * steps / total));
-}
-
-} // namespace
 
 void TForm1::connectFileCommands()
 {
@@ -69,7 +52,9 @@ void TForm1::runSave(
     WatchedJob job(this, label, m_jobSeams);
     std::function<int()> progress;
     if (total > 0)
-        progress = [&] { return BarValue(watch.Done.load(std::memory_order_relaxed), total); };
+        progress = [&] {
+            return WatchedJob::BarValue(watch.Done.load(std::memory_order_relaxed), total);
+        };
     job.run(
         watch.Cancel, [&] { save(watch); }, progress);
 }

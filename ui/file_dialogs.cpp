@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -185,4 +186,9 @@ QString PicturePath(const QString &path)
         return path;
     return path
         + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png"));
+}
+
+std::filesystem::path LocalPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 class QFileDialog;
@@ -38,3 +39,7 @@ std::optional<QString> AskFileName(QFileDialog *dialog);
 
 // A picture's name without a suffix is a PNG file's name.
 QString PicturePath(const QString &path);
+
+// A path a dialog answered (or the command line, or a drop gave) as the engine opens it: in the
+// local 8-bit encoding of file names.
+std::filesystem::path LocalPath(const QString &path);

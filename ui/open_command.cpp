@@ -6,7 +6,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -72,7 +71,7 @@ std::optional<TLoadOutcome> TForm1::loadFigure(
 {
     const WaitCursor wait;
     const QFileInfo info(path);
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const std::filesystem::path file = LocalPath(path);
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
     // memory holds both. The arrays kept for the next transform are no part of it and go first,
     // here rather than in the load, whose job a small file must end at once.

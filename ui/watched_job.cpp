@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <future>
@@ -162,6 +163,13 @@ bool WatchedJob::run(std::atomic<bool> &stop, const std::function<void()> &work,
     if (failure)
         std::rethrow_exception(failure);
     return true;
+}
+
+int WatchedJob::BarValue(std::uint64_t done, std::uint64_t total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>(std::min<std::uint64_t>(kBarSteps, done / (total / kBarSteps + 1)));
 }
 
 void WatchedJob::setLabel(const QString &label)

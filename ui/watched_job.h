@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,8 @@ public:
     void setLabel(const QString &label);
 
     static constexpr int kBarSteps = 1000;
+    // The bar's value for done of total, 0 to kBarSteps; 0 for a total of 0.
+    static int BarValue(std::uint64_t done, std::uint64_t total);
 
 private:
     struct Shown;
