@@ -3,6 +3,7 @@
 #include "affine_dialogs.h"
 #include "affine_maps.h"
 #include "errors.h"
+#include "menu_keys.h"
 #include "number_text.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ void TForm1::connectAffineCommands()
     };
     for (const auto &[action, dialog, apply] : commands) {
         connect(action, &QAction::triggered, dialog, &QDialog::open);
+        m_menuKeys->reachFrom(dialog);
         connect(dialog, &CommandDialog::applyRequested, this,
             [this, apply = apply] { m_guard.run([this, apply] { (this->*apply)(); }); });
     }

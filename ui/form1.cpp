@@ -122,11 +122,11 @@ void TForm1::connectDesktop()
     for (const auto &[field, button] : fieldButtons)
         connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
 
-    auto *menuKeys = new MenuKeysFirst(this);
+    m_menuKeys = new MenuKeysFirst(this);
     // The point list's box hands the keys to its field itself, past the field's filters.
     for (QWidget *field : std::initializer_list<QWidget *> {
              Edit1, Edit2, Edit3, Edit4, Edit9, ComboBox2, ComboBox2->lineEdit() })
-        menuKeys->watch(field);
+        m_menuKeys->watch(field);
 
     connect(N3, &QAction::triggered, this, &QWidget::close);
     setAcceptDrops(true);

@@ -24,6 +24,7 @@ class ScalingDialog;
 class ShearDialog;
 class ImageView;
 class MatrixWindow;
+class MenuKeysFirst;
 class PointListModel;
 class QAction;
 class QCloseEvent;
@@ -329,6 +330,7 @@ private:
     bool m_transformed = false; // a transform has joined m_product
     int m_rebuildSteps = 0; // rebuild steps under way
     MatrixWindow *m_matrixWindow;
+    MenuKeysFirst *m_menuKeys; // the menus' keys first, from every field
     QString m_openedPath;
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;

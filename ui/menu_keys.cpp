@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QWidget>
 
 MenuKeysFirst::MenuKeysFirst(QWidget *window)
@@ -14,6 +15,16 @@ MenuKeysFirst::MenuKeysFirst(QWidget *window)
 void MenuKeysFirst::watch(QWidget *field)
 {
     field->installEventFilter(this);
+}
+
+void MenuKeysFirst::reachFrom(QWidget *dialog)
+{
+    for (QAction *action : m_window->findChildren<QAction *>()) {
+        if (!action->shortcuts().isEmpty())
+            dialog->addAction(action);
+    }
+    for (QLineEdit *field : dialog->findChildren<QLineEdit *>())
+        watch(field);
 }
 
 bool MenuKeysFirst::eventFilter(QObject *, QEvent *event)

@@ -1,6 +1,8 @@
-// The menus' keys act on the window from any field: the open, save, export and quit keys, and
-// undo and redo of the figure, whose keys the fields' own text undo gives way to.
+// The menus' keys act on the window from any field, the transform dialogs' too: the open, save,
+// export and quit keys, and undo and redo of the figure, whose keys the fields' own text undo
+// gives way to.
 
+#include "affine_dialogs.h"
 #include "form_harness.h"
 
 #include <QComboBox>
@@ -18,13 +20,21 @@ private slots:
 
 void TestMenuKeys::fromEachField_data()
 {
+    QTest::addColumn<QString>("dialog"); // none: the field is the window's own
     QTest::addColumn<QString>("field");
     for (const char *field : { "Edit1", "Edit2", "Edit3", "Edit4", "Edit9", "ComboBox2" })
-        QTest::newRow(field) << QString::fromLatin1(field);
+        QTest::newRow(field) << QString() << QString::fromLatin1(field);
+    const std::pair<const char *, const char *> dialogFields[]
+        = { { "MatrixDialog", "m00" }, { "ShearDialog", "kx" }, { "RotationDialog", "angle" },
+              { "ScalingDialog", "m2" }, { "ReflectionDialog", "angle" } };
+    for (const auto &[dialog, field] : dialogFields)
+        QTest::addRow("%s %s", dialog, field)
+            << QString::fromLatin1(dialog) << QString::fromLatin1(field);
 }
 
 void TestMenuKeys::fromEachField()
 {
+    QFETCH(QString, dialog);
     QFETCH(QString, field);
     FormHarness h;
     TForm1 &f = *h.form;
@@ -36,14 +46,21 @@ void TestMenuKeys::fromEachField()
     const TRealPix moved = f.processor()->Points;
     QVERIFY(!SameBits(opened, moved));
 
-    QWidget *widget = f.findChild<QWidget *>(field);
+    QWidget *window = &f;
+    if (!dialog.isEmpty()) {
+        auto *commands = f.findChild<CommandDialog *>(dialog);
+        QVERIFY(commands);
+        commands->open();
+        window = commands;
+    }
+    QWidget *widget = window->findChild<QWidget *>(field);
     QVERIFY(widget);
     if (auto *list = qobject_cast<QComboBox *>(widget))
         widget = list->lineEdit();
     auto *edit = qobject_cast<QLineEdit *>(widget);
     QVERIFY(edit);
     edit->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_VERIFY(edit->hasFocus());
     // Typed in the field: its own undo would take this back first. The point list's text is
     // the list's to set again when undo and redo put a state back.
