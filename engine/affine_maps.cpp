@@ -1,10 +1,8 @@
 #include "affine_maps.h"
 
 #include "errors.h"
-#include "parallel_runs.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -176,33 +174,16 @@ TRealPoint BoundingBoxCentre(const TRealPix &points, int32_t count)
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), points.size());
     if (n == 0)
         return { 0, 0 };
-    struct Box
-    {
-        double minX, maxX, minY, maxY;
-    };
-    const TRealPoint *p = points.data();
-    std::array<Box, kMaxThreads> boxes;
-    boxes.fill({ p[0].X, p[0].X, p[0].Y, p[0].Y });
-    ForEachRun(
-        n, ThreadsFor(n, kParallelFrom), [&](unsigned r, std::size_t begin, std::size_t end) {
-            Box b = boxes[r];
-            for (std::size_t i = begin; i < end; ++i) {
-                b.minX = std::min(b.minX, p[i].X);
-                b.maxX = std::max(b.maxX, p[i].X);
-                b.minY = std::min(b.minY, p[i].Y);
-                b.maxY = std::max(b.maxY, p[i].Y);
-            }
-            boxes[r] = b;
-        });
-    Box all = boxes[0];
-    for (const Box &b : boxes) {
-        all.minX = std::min(all.minX, b.minX);
-        all.maxX = std::max(all.maxX, b.maxX);
-        all.minY = std::min(all.minY, b.minY);
-        all.maxY = std::max(all.maxY, b.maxY);
+    TFigureBox all;
+    if (n == points.size()) {
+        all = points.Box(); // kept with the figure, or found once over threads
+    } else {
+        // A figure cut short, which no window holds.
+        for (std::size_t i = 0; i < n; ++i)
+            all.Add(points[i].X, points[i].Y);
     }
     // In extended precision the sums of two doubles cannot overflow.
     const long double half = 0.5L;
-    return { static_cast<double>((static_cast<long double>(all.minX) + all.maxX) * half),
-        static_cast<double>((static_cast<long double>(all.minY) + all.maxY) * half) };
+    return { static_cast<double>((static_cast<long double>(all.MinX) + all.MaxX) * half),
+        static_cast<double>((static_cast<long double>(all.MinY) + all.MaxY) * half) };
 }

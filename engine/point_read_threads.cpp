@@ -121,8 +121,6 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
     // Where each chunk stopped: first[k + 1] when it read all its lines.
     std::vector<std::size_t> stopped(chunks, count);
     std::vector<std::optional<std::string_view>> failed(chunks);
-    // Each chunk's box, of the points it read, found while they are at hand.
-    std::vector<TFigureBox> boxes(chunks);
     const bool read = RunChunks(threads, chunks, [&](std::size_t k) {
         if (cancelled())
             return;
@@ -132,10 +130,6 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
         stopped[k] = ReadPointLines(run, file, d, out, first[k], count, &line, watch, screen);
         if (line.data())
             failed[k] = line;
-        TFigureBox box; // the thread's own until done: the vector's lines are shared
-        for (std::size_t i = first[k]; i < std::min(stopped[k], count); ++i)
-            box.Add(out[i].X, out[i].Y);
-        boxes[k] = box;
     });
     if (!read)
         return std::nullopt;
@@ -151,13 +145,6 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
         }
     }
     ZeroTail(points, screen, stop.Read);
-    // The chunks before the stop, the one that holds it read up to it; then the (0, 0) points.
-    TFigureBox box;
-    for (std::size_t k = 0; k < chunks && first[k] < stop.Read; ++k)
-        box.Add(boxes[k]);
-    if (stop.Read < count)
-        box.Add(0, 0);
-    points.KeepBox(box);
     return stop;
 }
 

@@ -235,7 +235,6 @@ private:
     // One matrix applied to the figure as the panels' transforms are: one step, one factor of
     // the product.
     void applyMap(const TMatrix3 &m);
-    // «x; y»: the world point, in whole units, that a pixel of the surface shows.
     // The view menu's items, the wheel and the drag; in view_commands.cpp.
     void createViewMenu();
     void connectViewCommands();
@@ -294,10 +293,10 @@ private:
     // started; none inside a rebuild that the reset did not start (the open command's, whose
     // load is the long part), where the work stays on the GUI thread as before.
     WatchedJob *jobFor(std::optional<WatchedJob> &own, const QString &label);
-    // A bar's change handler: the origin moves, the step is recorded, the picture shown.
     // A save or an export as a watched job; total is what the bar counts to (none: busy).
     void runSave(
         const QString &label, std::uint64_t total, const std::function<bool(TSaveWatch &)> &save);
+    // A bar's change handler: the origin moves, the step is recorded, the picture shown.
     void barMoved(QScrollBar *bar, TStepKind kind);
     // A transform of the figure, out of place, and its draw, taken as a whole.
     void transformFigure(const std::function<void(T2DGraphProgesor &)> &apply);
@@ -335,7 +334,6 @@ private:
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
     WatchedJob *m_rebuildJob = nullptr; // the reset's or the open's, while it rebuilds the view
-    WatchedJob *m_resetJob = nullptr; // the reset's, while it rebuilds the view
     // Where the origin stood when the drag under way began.
     std::optional<QPoint> m_dragFrom;
 };

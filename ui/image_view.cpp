@@ -61,7 +61,7 @@ QColor ImageView::MarkColour(QRgb figure)
     return f.red() > 0x80 && f.green() < 0x60 && f.blue() < 0x60 ? QColor(0x10, 0x40, 0xD0) : red;
 }
 
-QPoint ImageView::SurfacePixel(QPoint logical, qreal devicePixelRatio)
+QPoint ImageView::SurfacePixel(QPointF logical, qreal devicePixelRatio)
 {
     // Floored, not rounded: a logical pixel covers the device pixels from its corner on.
     return { static_cast<int>(std::floor(logical.x() * devicePixelRatio)),
@@ -81,20 +81,13 @@ bool ImageView::event(QEvent *event)
     return true;
 }
 
-QPoint ImageView::surfacePixel(QPointF logical)
-{
-    const qreal ratio = surface().devicePixelRatio();
-    return { static_cast<int>(std::floor(logical.x() * ratio)),
-        static_cast<int>(std::floor(logical.y() * ratio)) };
-}
-
 void ImageView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !m_drag.moved) {
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressedAt = surfacePixel(event->position());
+    m_pressedAt = SurfacePixel(event->position(), surface().devicePixelRatio());
     setCursor(Qt::ClosedHandCursor);
     if (m_drag.began)
         m_drag.began();
@@ -106,7 +99,7 @@ void ImageView::mouseMoveEvent(QMouseEvent *event)
         QWidget::mouseMoveEvent(event);
         return;
     }
-    m_drag.moved(surfacePixel(event->position()) - *m_pressedAt);
+    m_drag.moved(SurfacePixel(event->position(), surface().devicePixelRatio()) - *m_pressedAt);
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent *event)
@@ -132,5 +125,5 @@ void ImageView::wheelEvent(QWheelEvent *event)
     if (notches == 0)
         return;
     m_wheelAngle -= notches * 120;
-    m_wheelZoom(surfacePixel(event->position()), notches);
+    m_wheelZoom(SurfacePixel(event->position(), surface().devicePixelRatio()), notches);
 }

@@ -27,7 +27,7 @@ public:
     void setPixelToolTip(PixelText text) { m_pixelText = std::move(text); }
 
     // The surface pixel under a point of the widget: its device pixel, counted from 0.
-    static QPoint SurfacePixel(QPoint logical, qreal devicePixelRatio);
+    static QPoint SurfacePixel(QPointF logical, qreal devicePixelRatio);
 
     // A drag with the left button: began once at the press, then moved with the surface pixels
     // from the press to the mouse, at each move. The area shows an open hand, a closed one while
@@ -58,14 +58,11 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    QPoint surfacePixel(QPointF logical);
-
     QImage m_surface;
     PixelText m_pixelText;
     DragHandlers m_drag;
     WheelZoom m_wheelZoom;
     std::optional<QPoint> m_mark;
-    QColor m_markColour;
     std::optional<QPoint> m_pressedAt; // the surface pixel of the drag's press
     int m_wheelAngle = 0; // eighths of a degree short of a notch
 };

@@ -187,7 +187,7 @@ void TestViewScale::boxKeptWithTheFigure()
     QCOMPARE(kept, same.Box());
     QVERIFY(kept.MinX < 1000 - 99 && kept.MaxY > -1000 + 42);
 
-    // Kept by a threaded load: the points read before a line that fails, then the (0, 0) ones.
+    // Of a threaded load: the points read before a line that fails, then the (0, 0) ones.
     for (bool failing : { false, true }) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.txt"));
