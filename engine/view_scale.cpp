@@ -50,6 +50,11 @@ TViewPlace Placed(int32_t power, int64_t x, int64_t y)
 
 int32_t ZoomedOrigin(int32_t origin, int64_t pixel, int32_t steps)
 {
+    // Zoomed in, the distance doubles exactly; only its last 32 bits are kept, so it is doubled
+    // modulo 2^64 rather than in a type it may leave.
+    if (steps >= 0 && steps < 64)
+        return Wrap(static_cast<int64_t>(
+            static_cast<uint64_t>(pixel) + (static_cast<uint64_t>(origin - pixel) << steps)));
     const double scaled = std::ldexp(static_cast<double>(origin - pixel), steps);
     return Wrap(pixel + static_cast<int64_t>(std::nearbyint(scaled)));
 }

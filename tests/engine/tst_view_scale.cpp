@@ -93,6 +93,9 @@ void TestViewScale::zoomKeepsThePixelsPoint()
             }
         }
     }
+    // Many steps at once: the distance doubled past any integer type wraps as the mapping does.
+    QCOMPARE(ZoomedOrigin(1 << 20, 7, 60), 7);
+    QCOMPARE(ZoomedOrigin(-5000, 213, 31), int32_t(213 - (int64_t(1) << 31))); // -5213 is odd
 }
 
 void TestViewScale::middlePixel()
