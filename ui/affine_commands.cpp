@@ -3,6 +3,7 @@
 #include "affine_dialogs.h"
 #include "affine_maps.h"
 #include "errors.h"
+#include "form1_commands.h"
 #include "menu_keys.h"
 #include "number_text.h"
 
@@ -12,12 +13,6 @@
 
 namespace {
 
-// A field's number, through the one reader; the error carries the normalised text.
-double FieldValue(const QLineEdit *edit)
-{
-    return FieldToFloat(edit->text().toStdString());
-}
-
 TRealPoint CentreOf(const CentreInput &centre, const T2DGraphProgesor &engine)
 {
     switch (centre.chosen()) {
@@ -26,8 +21,8 @@ TRealPoint CentreOf(const CentreInput &centre, const T2DGraphProgesor &engine)
     case TCentreChoice::FigureCentre:
         return BoundingBoxCentre(engine.Points, engine.Count);
     case TCentreChoice::Point: {
-        const double x = FieldValue(centre.x);
-        return { x, FieldValue(centre.y) };
+        const double x = FieldNumber(centre.x);
+        return { x, FieldNumber(centre.y) };
     }
     }
     return { 0, 0 };
@@ -84,22 +79,22 @@ void TForm1::applyTypedMatrix()
     double e[3][2];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
-            e[r][c] = FieldValue(MatrixDialog1->entry(r, c));
+            e[r][c] = FieldNumber(MatrixDialog1->entry(r, c));
     applyMap(TypedMatrix(e[0][0], e[0][1], e[1][0], e[1][1], e[2][0], e[2][1]));
 }
 
 void TForm1::applyShear()
 {
     m_history.breakRun();
-    const double kx = FieldValue(ShearDialog1->kx);
-    const double ky = FieldValue(ShearDialog1->ky);
+    const double kx = FieldNumber(ShearDialog1->kx);
+    const double ky = FieldNumber(ShearDialog1->ky);
     applyMap(ShearMatrix(kx, ky));
 }
 
 void TForm1::applyRotationAbout()
 {
     m_history.breakRun();
-    const double a = FieldValue(RotationDialog1->angle.field);
+    const double a = FieldNumber(RotationDialog1->angle.field);
     const TRealPoint c = CentreOf(RotationDialog1->centre, *Processor);
     applyMap(RotationAbout(TurnOf(a, RotationDialog1->angle.unitChosen()), c));
 }
@@ -107,8 +102,8 @@ void TForm1::applyRotationAbout()
 void TForm1::applyScalingAbout()
 {
     m_history.breakRun();
-    const double m1 = FieldValue(ScalingDialog1->m1);
-    const double m2 = FieldValue(ScalingDialog1->m2);
+    const double m1 = FieldNumber(ScalingDialog1->m1);
+    const double m2 = FieldNumber(ScalingDialog1->m2);
     const TRealPoint c = CentreOf(ScalingDialog1->centre, *Processor);
     applyMap(ScalingAbout(m1, m2, c));
 }
@@ -118,14 +113,14 @@ void TForm1::applyReflectionInLine()
     m_history.breakRun();
     const ReflectionDialog &d = *ReflectionDialog1;
     if (d.atAngle->isChecked()) {
-        const double a = FieldValue(d.angle.field);
+        const double a = FieldNumber(d.angle.field);
         applyMap(ReflectionInLine(a, d.angle.unitChosen()));
         return;
     }
-    const double x1 = FieldValue(d.x1);
-    const double y1 = FieldValue(d.y1);
-    const double x2 = FieldValue(d.x2);
-    const double y2 = FieldValue(d.y2);
+    const double x1 = FieldNumber(d.x1);
+    const double y1 = FieldNumber(d.y1);
+    const double x2 = FieldNumber(d.x2);
+    const double y2 = FieldNumber(d.y2);
     applyMap(ReflectionThrough({ x1, y1 }, { x2, y2 }));
 }
 

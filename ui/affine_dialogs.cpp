@@ -1,5 +1,7 @@
 #include "affine_dialogs.h"
 
+#include "matrix_window.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -147,10 +149,7 @@ MatrixDialog::MatrixDialog(QWidget *owner)
         fixed->setMaximumWidth(fixed->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 4);
         grid()->addWidget(fixed, r, 4);
     }
-    auto *convention
-        = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), this);
-    convention->setObjectName(QStringLiteral("convention"));
-    grid()->addWidget(convention, 3, 0, 1, 5);
+    grid()->addWidget(ConventionLine(this), 3, 0, 1, 5);
 }
 
 ShearDialog::ShearDialog(QWidget *owner)

@@ -2,7 +2,10 @@
 
 // What the units of the window's commands share; for them alone.
 
+#include "number_text.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QString>
 
 // How the user is told what a long command is doing.
@@ -18,6 +21,12 @@ inline const QString kRedoText = QStringLiteral("Повтор шага…");
 struct TRebuildCancelled
 {
 };
+
+// A command's field, through the one reader; the error carries the normalised text.
+inline double FieldNumber(const QLineEdit *edit)
+{
+    return FieldToFloat(edit->text().toStdString());
+}
 
 // The wait cursor for as long as a long job runs.
 class WaitCursor

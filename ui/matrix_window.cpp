@@ -70,6 +70,14 @@ void Fill(QTableWidget *table, const Matrix &m)
 
 } // namespace
 
+QLabel *ConventionLine(QWidget *parent)
+{
+    auto *line
+        = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), parent);
+    line->setObjectName(QStringLiteral("convention"));
+    return line;
+}
+
 QString MatrixEntryText(long double value)
 {
     double shown;
@@ -97,10 +105,7 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     layout->addWidget(m_description);
     tables->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
     tables->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
-    auto *convention
-        = new QLabel(QStringLiteral("Точка — вектор-строка: [x y 1] · M = [x′ y′ 1]."), this);
-    convention->setObjectName(QStringLiteral("convention"));
-    tables->addWidget(convention);
+    tables->addWidget(ConventionLine(this));
     tables->addStretch();
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_latest->setObjectName(QStringLiteral("latest"));

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ProductDescription;
+class QLabel;
 class QTableWidget;
 
 // A window beside the main one (window_placement.h says where, and of which kind): the latest
@@ -43,6 +44,9 @@ private:
     QTableWidget *m_product;
     ProductDescription *m_description;
 };
+
+// The line that says how a point meets a matrix, for every place a matrix is shown or typed.
+QLabel *ConventionLine(QWidget *parent);
 
 // An entry as the window shows it: rounded to a double (an entry beyond its range shows as
 // infinite), then in the general float format.

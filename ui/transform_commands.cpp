@@ -9,36 +9,26 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-namespace {
-
-// A parameter field's number, through the one reader; the error carries the normalised text.
-double fieldValue(const QLineEdit *edit)
-{
-    return FieldToFloat(edit->text().toStdString());
-}
-
-} // namespace
-
 void TForm1::Button1Click()
 {
     m_history.breakRun();
-    const double a = fieldValue(Edit1);
-    const double b = fieldValue(Edit2);
+    const double a = FieldNumber(Edit1);
+    const double b = FieldNumber(Edit2);
     transformFigure([a, b](T2DGraphProgesor &work) { work.Translate(a, b, 0, 0); });
 }
 
 void TForm1::Button7Click()
 {
     m_history.breakRun();
-    const double m1 = fieldValue(Edit3);
-    const double m2 = fieldValue(Edit4);
+    const double m1 = FieldNumber(Edit3);
+    const double m2 = FieldNumber(Edit4);
     transformFigure([m1, m2](T2DGraphProgesor &work) { work.Scale(m1, m2, 0, 0); });
 }
 
 void TForm1::Button8Click()
 {
     m_history.breakRun();
-    const double f = fieldValue(Edit9);
+    const double f = FieldNumber(Edit9);
     transformFigure([f](T2DGraphProgesor &work) { work.Rotate(f, 0, 0); });
 }
 
