@@ -81,8 +81,7 @@ public:
             return;
         if (straight())
             return;
-        const auto d = static_cast<uint64_t>(r.twoDa);
-        const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+        const uint64_t M = QuotientMultiplier(r.twoDa);
         const auto first = static_cast<uint64_t>(r.e + r.twoDa);
         const auto b = static_cast<uint64_t>(r.twoAdb);
         const ptrdiff_t majorTile = r.xMajor ? 1 : across;
@@ -100,7 +99,7 @@ public:
             const int64_t end = std::min(j + len, r.n);
             if (!(full[tileOf(j)] & full[tileOf(end - 1)]))
                 paintByQuotient(px, r.at + j * r.majorStep, r.majorStep, r.minorStep, end - j,
-                    static_cast<int64_t>(first + uint64_t(j) * b), r.twoAdb, r.twoDa, uint8_t(1));
+                    static_cast<int64_t>(first + uint64_t(j) * b), r.twoAdb, M, uint8_t(1));
         }
     }
 

@@ -97,12 +97,17 @@ inline constexpr int64_t kByQuotientFrom = 8;
 inline constexpr int64_t kByQuotientMaxDa = int64_t(1) << 18;
 inline constexpr int64_t kByQuotientMaxSteps = int64_t(1) << 12;
 
-template <typename Pixel>
-void paintByQuotient(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t n,
-    int64_t r, int64_t twoAdb, int64_t twoDa, Pixel colour)
+// The multiplier that turns a division by twoDa into a multiplication and a shift.
+inline uint64_t QuotientMultiplier(int64_t twoDa)
 {
     const auto d = static_cast<uint64_t>(twoDa);
-    const uint64_t M = ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+    return ((uint64_t(1) << kQuotientShift) + d - 1) / d;
+}
+
+template <typename Pixel>
+void paintByQuotient(Pixel *px, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t n,
+    int64_t r, int64_t twoAdb, uint64_t M, Pixel colour)
+{
     auto num = static_cast<uint64_t>(r);
     const auto b = static_cast<uint64_t>(twoAdb);
     for (int64_t j = 0; j < n; ++j) {
@@ -220,8 +225,8 @@ template <typename Pixel>
 void paintRun(Pixel *px, const Run &r, Pixel colour)
 {
     if (byQuotient(r))
-        paintByQuotient(
-            px, r.at, r.majorStep, r.minorStep, r.n, r.e + r.twoDa, r.twoAdb, r.twoDa, colour);
+        paintByQuotient(px, r.at, r.majorStep, r.minorStep, r.n, r.e + r.twoDa, r.twoAdb,
+            QuotientMultiplier(r.twoDa), colour);
     else
         paintByError(px, r.at, r.majorStep, r.minorStep, r.n, r.e, r.twoAdb, r.twoDa, colour);
 }
