@@ -1,5 +1,6 @@
 #include "file_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -185,10 +186,12 @@ void Unlink(TFileBytes::TWatchedSpan &span)
 
 } // namespace
 
-const char *TFileBytes::Release(const char *from, const char *to) const
+const char *TFileBytes::Release(const char *from, const char *to, bool more) const
 {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t unit = more ? std::max<std::uintptr_t>(kHugePage, gPageSize) : gPageSize;
     const auto begin = (reinterpret_cast<std::uintptr_t>(from) + gPageSize - 1) & ~(gPageSize - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(to) & ~(gPageSize - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(to) & ~(unit - 1);
     if (!Data || end <= begin)
         return from;
     // The mapping is private and read-only, so no page holds anything the file does not.

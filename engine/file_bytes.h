@@ -40,8 +40,10 @@ public:
     // resident set, and a page touched again is read again from the file (or, past the end of
     // a shrunken file, is zeros again). The reading calls it behind itself, so that a large
     // file does not stay resident once read. Returns where the next call may start: to,
-    // rounded down to a page.
-    const char *Release(const char *from, const char *to) const;
+    // rounded down to a page. A reading that goes on past to asks for whole huge pages only
+    // (more): the page cache maps a large file's pages in 2 MiB units, and giving back part of
+    // one splits its mapping, an interruption of every thread of the process.
+    const char *Release(const char *from, const char *to, bool more = false) const;
 
     // Called, when set, once a file is mapped and before any of it is read: lets a test change
     // the file at exactly that moment.

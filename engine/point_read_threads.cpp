@@ -56,7 +56,7 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to,
     for (const char *at = from; at < to;) {
         const char *const next = to - at > kSlice ? at + kSlice : to;
         lines += CountLineFeeds(at, next);
-        released = file.Release(released, next);
+        released = file.Release(released, next, next != to);
         at = next;
         if (watch && watch->Cancelled())
             return lines;

@@ -33,7 +33,7 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
             line = plain ? split.Take(lineEnd) : split.Next();
             const auto at = static_cast<std::size_t>(line.data() - lines.data());
             if (at >= releaseAt) [[unlikely]] {
-                released = file.Release(released, line.data());
+                released = file.Release(released, line.data(), true);
                 releaseAt = at + kReleaseSlice;
             }
             if (!plain)

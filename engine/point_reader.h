@@ -27,7 +27,7 @@ constexpr std::size_t kMaxNumberText = std::size_t(1) << 20;
 // The reading gives the file's pages back behind itself every this many bytes, so that the
 // file's share of the resident set stays near this much a thread whatever the file's size. Small
 // against the figure, large enough that the calls cost nothing to speak of.
-constexpr std::size_t kReleaseSlice = std::size_t(1) << 20;
+constexpr std::size_t kReleaseSlice = std::size_t(8) << 20;
 
 // Thrown by the reader's own checks; only the reading loop sees it.
 struct TMalformedLine final : std::exception

@@ -73,9 +73,9 @@ std::optional<TLoadOutcome> TForm1::loadFigure(
     const QFileInfo info(path);
     const std::filesystem::path file = LocalPath(path);
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
-    // memory holds both. The arrays kept for the next transform are no part of it and go first,
-    // here rather than in the load, whose job a small file must end at once.
-    FigureBlocks::Release();
+    // memory holds both. The load keeps the arrays held for the next transform only where they
+    // have its figure's sizes (the same file again: pages touched already), and frees the rest
+    // before it sizes its own.
     return RunWatchedLoad(
         job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
         [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);

@@ -169,6 +169,7 @@ private slots:
     void shrunkMappingReadsZeros();
     void shrunkMappingReadsZerosOnAnyThread();
     void releasedPagesReadAgain();
+    void releaseAheadTakesWholeHugePages();
     void foreignBusErrorsPassOn_data();
     void foreignBusErrorsPassOn();
 
@@ -295,6 +296,34 @@ void TestFileBytes::releasedPagesReadAgain()
     QCOMPARE(bytes[page + 1], '\0');
     QVERIFY(file.ZeroedUpTo(begin + page));
     QCOMPARE(bytes.substr(0, page), std::string_view(content).substr(0, page));
+}
+
+// A reading that goes on gives back whole huge pages only, the unit in which the page cache
+// maps a large file: the end of the range is rounded down to 2 MiB, and the next call starts
+// there. The last call of a reading ends on a page.
+void TestFileBytes::releaseAheadTakesWholeHugePages()
+{
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const fs::path path = ScratchPath("huge.bin");
+    std::ofstream(path, std::ios::binary) << std::string(3 * huge + 5 * page, 'x');
+    const TFileBytes file(path);
+    QVERIFY(file.IsOpen());
+    const char *const begin = file.Bytes().data();
+    const auto at = [begin](const char *p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const auto hugeBelow = [&](std::uintptr_t offset) {
+        return static_cast<std::uintptr_t>(((at(begin) + offset) & ~(huge - 1)) - at(begin));
+    };
+
+    const char *next = file.Release(begin + 1, begin + 2 * huge + 3 * page, true);
+    QCOMPARE(at(next) - at(begin), hugeBelow(2 * huge + 3 * page));
+    QCOMPARE(at(next) % huge, std::uintptr_t(0));
+    // Less than a huge page further: nothing goes, the next call starts where this one did.
+    const char *const within = begin + hugeBelow(2 * huge + 3 * page) + huge - page;
+    QCOMPARE(at(file.Release(next, within, true)), at(next));
+    next = file.Release(next, begin + 3 * huge + 3 * page + 1);
+    QCOMPARE(at(next) - at(begin), 3 * huge + 3 * page);
+    QCOMPARE(file.Bytes(), std::string_view(std::string(3 * huge + 5 * page, 'x')));
 }
 
 // A SIGBUS that is not ours ends as it would have without our handler. A fault cannot be

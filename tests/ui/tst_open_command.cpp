@@ -1,6 +1,7 @@
 // The open command: a figure enters through the dialog, becomes the reset state, and the view
 // is rebuilt, whether the dialog was confirmed or cancelled.
 #include "../file_hooks.h"
+#include "figure_arrays.h"
 #include "form_harness.h"
 #include "memory_budget.h"
 
@@ -29,6 +30,7 @@ private slots:
     void cancelKeepsFigureAsResetState();
     void missingFileEmptiesFigure();
     void cutRebuildKeepsListedPoints();
+    void reopenReadsIntoKeptArrays();
     void tooLargeTellsRoomLeftByMargin();
     void realDialog();
 };
@@ -126,6 +128,28 @@ void TestOpenCommand::cutRebuildKeepsListedPoints()
     QCOMPARE(f.ComboBox2->count(), 2);
     QCOMPARE(f.ComboBox2->itemText(0), QStringLiteral("1E300,0"));
     QCOMPARE(f.ComboBox2->itemText(1), QStringLiteral("5,5"));
+}
+
+// The same file opened again is read into the arrays the last open left free (its own copy of
+// the figure, dropped for the equal one kept, and the screen points it replaced): their pages
+// are the process's already, while new ones cost the kernel a pass over each on first touch.
+void TestOpenCommand::reopenReadsIntoKeptArrays()
+{
+    FormHarness h;
+    constexpr int n = 140000; // 2.2 MB of points, 1.1 MB of screen points: blocks that are kept
+    std::string text = std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i)
+        text += std::to_string(i % 400) + ";" + std::to_string(i % 300) + "\n";
+    const QString path = h.writeFile(QStringLiteral("big.txt"), text);
+    h.openPath(path);
+    h.openPath(path);
+    const std::uint64_t reused = FigureBlocks::Reused();
+    h.openPath(path);
+    QCOMPARE(FigureBlocks::Reused(), reused + 2);
+    QCOMPARE(h.form->processor()->Count, n);
+    QCOMPARE(h.form->snapshot().size(), std::size_t(n));
+    QCOMPARE(h.form->processor()->Points[n - 1], (TRealPoint { (n - 1) % 400, (n - 1) % 300 }));
+    QVERIFY(h.errors.isEmpty());
 }
 
 // A figure refused for its size replaces the one shown by an empty one, and the box's figures
