@@ -259,17 +259,27 @@ std::uint64_t OneStep(std::int64_t n)
     return 2 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096);
 }
 
-void BM_OpenBig(benchmark::State &state, TPointKind kind, std::int64_t n)
+// The open command over the same figure shown: the file read again into the arrays the last
+// open left free. Fresh: into pages new to the process, as a first open is, those arrays given
+// back outside the timing.
+void BM_OpenBig(benchmark::State &state, TPointKind kind, std::int64_t n, bool fresh)
 {
     RunOrReportError(state, [&] {
         TWindow &w = Window(kind, n, OneStep(n));
         const auto path = PointFile(gOptions, kind, n);
-        for (auto _ : state)
+        for (auto _ : state) {
+            if (fresh) {
+                state.PauseTiming();
+                FigureBlocks::Release();
+                state.ResumeTiming();
+            }
             w.Open(path);
+        }
         if (w.form->snapshot().size() != static_cast<std::size_t>(n))
             throw std::runtime_error("the open command did not load " + path.string());
         PerItem(state, static_cast<double>(n));
-        state.SetLabel("load, snapshot, rebuild; warm page cache");
+        state.SetLabel(fresh ? "load, snapshot, rebuild; new pages, warm page cache"
+                             : "load, snapshot, rebuild; warm page cache");
     });
 }
 
@@ -417,13 +427,16 @@ void RegisterBig()
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
-    Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, TPointKind::Curve, n)
+    Add(BenchName("OpenCommand", TPointKind::Curve, n), BM_OpenBig, TPointKind::Curve, n, false)
+        ->Iterations(1)
+        ->Repetitions(3);
+    Add(BenchName("OpenFresh", TPointKind::Curve, n), BM_OpenBig, TPointKind::Curve, n, true)
         ->Iterations(1)
         ->Repetitions(3);
     // Its segments lie over the ink of the ones before: a drawing that walked every pixel of
     // every segment would cost more than the load.
     Add(BenchName("OpenCommand", TPointKind::SquareSpiral, n), BM_OpenBig, TPointKind::SquareSpiral,
-        n)
+        n, false)
         ->Iterations(1)
         ->Repetitions(3);
     Add(BenchName("SaveCommand", TPointKind::Curve, n), BM_SaveBig, n)

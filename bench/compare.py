@@ -91,6 +91,9 @@ def target_list(c):
          1.2, "", False),
         ("open_big / open_floor_big", ("open_big", "open_floor_big"),
          ratio("open_big", "open_floor_big"), 1.05, "", False),
+        # The first open of a file writes its figure into new pages, as the floor does.
+        ("open_fresh_big / open_floor_big", ("open_fresh_big", "open_floor_big"),
+         ratio("open_fresh_big", "open_floor_big"), 1.05, "", False),
         ("open_big", ("open_big",), value("open_big"), 2.0, "s", True),
         ("open_big_overlapping / open_big", ("open_big_overlapping", "open_big"),
          ratio("open_big_overlapping", "open_big"), 2.0, "", False),
@@ -116,6 +119,9 @@ def target_list(c):
         ("cancel_save_big", ("cancel_save_big",), value("cancel_save_big"), 0.2, "s", False),
         ("window_open_big / open_big", ("window_open_big", "open_big"),
          ratio("window_open_big", "open_big"), 1.25, "", False),
+        # The window's open is a first one: held also to the offscreen open into new pages.
+        ("window_open_big / open_fresh_big", ("window_open_big", "open_fresh_big"),
+         ratio("window_open_big", "open_fresh_big"), 1.25, "", False),
         ("window_first_transform_big / transform_draw_big",
          ("window_first_transform_big", "transform_draw_big"),
          ratio("window_first_transform_big", "transform_draw_big"), 1.5, "", False),
@@ -301,6 +307,7 @@ def main():
         compare.update({
             "n_big": n_big,
             "open_big": big("OpenCommand/curve"),
+            "open_fresh_big": big("OpenFresh/curve"),
             "read_count_big": big("ReadAndCountLinesParallel/curve"),
             "convert_big": big("ConvertLinesParallel/curve"),
             "load_big": big("LoadFromFile/curve"),

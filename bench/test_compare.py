@@ -19,6 +19,7 @@ MET = {
     "load": 0.4,
     "load_parallel_from_chars": 0.5,
     "open_big": 1.5,
+    "open_fresh_big": 1.5,
     "read_count_big": 0.75,
     "convert_big": 1.3,
     "open_floor_big": 1.45,
@@ -50,7 +51,7 @@ def decisions(changes):
 class BigTargets(unittest.TestCase):
     def test_all_met(self):
         got = decisions({})
-        self.assertEqual(len(got), 17)
+        self.assertEqual(len(got), 19)
         self.assertTrue(all(got.values()), got)
 
     def test_each_target(self):
@@ -60,12 +61,17 @@ class BigTargets(unittest.TestCase):
         cases = [
             ({"convert_big": 1.25}, "open_big / convert_big", True),
             ({"convert_big": 1.25 - 1e-6}, "open_big / convert_big", False),
-            ({"open_floor_big": floor * (1 + 1e-9)}, "open_big / open_floor_big", True),
-            ({"open_floor_big": floor * (1 - 1e-6)}, "open_big / open_floor_big", False),
+            ({"open_floor_big": floor * (1 + 1e-9), "open_fresh_big": 1.45},
+             "open_big / open_floor_big", True),
+            ({"open_floor_big": floor * (1 - 1e-6), "open_fresh_big": 1.45},
+             "open_big / open_floor_big", False),
+            ({"open_fresh_big": 1.45 * 1.05 * (1 - 1e-9)}, "open_fresh_big / open_floor_big", True),
+            ({"open_fresh_big": 1.45 * 1.05 * (1 + 1e-6)}, "open_fresh_big / open_floor_big",
+             False),
             ({"open_big": 1.999, "convert_big": 1.9, "open_floor_big": 1.99,
-              "window_open_big": 1.999}, "open_big", True),
+              "window_open_big": 1.999, "open_fresh_big": 1.999}, "open_big", True),
             ({"open_big": 2.0, "convert_big": 1.9, "open_floor_big": 1.99,
-              "window_open_big": 2.0}, "open_big", False),
+              "window_open_big": 2.0, "open_fresh_big": 2.0}, "open_big", False),
             ({"open_big_overlapping": 3.0}, "open_big_overlapping / open_big", True),
             ({"open_big_overlapping": 3.0 + 1e-6}, "open_big_overlapping / open_big", False),
             ({"load": 0.5}, "load / load_parallel_from_chars", True),
@@ -80,8 +86,14 @@ class BigTargets(unittest.TestCase):
             ({"fit_big": 0.31}, "fit_big / transform_draw_big", False),
             ({"cancel_big": 0.2}, "cancel_big", True),
             ({"cancel_big": 0.21}, "cancel_big", False),
-            ({"window_open_big": 1.5 * 1.25}, "window_open_big / open_big", True),
-            ({"window_open_big": 1.5 * 1.25 + 1e-6}, "window_open_big / open_big", False),
+            ({"window_open_big": 1.5 * 1.25, "open_fresh_big": 1.52},
+             "window_open_big / open_big", True),
+            ({"window_open_big": 1.5 * 1.25 + 1e-6, "open_fresh_big": 1.52},
+             "window_open_big / open_big", False),
+            ({"open_fresh_big": 1.375, "window_open_big": 1.375 * 1.25},
+             "window_open_big / open_fresh_big", True),
+            ({"open_fresh_big": 1.375, "window_open_big": 1.375 * 1.25 + 1e-6},
+             "window_open_big / open_fresh_big", False),
             ({"window_first_transform_big": 0.3},
              "window_first_transform_big / transform_draw_big", True),
             ({"window_first_transform_big": 0.31},

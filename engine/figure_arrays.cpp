@@ -161,7 +161,18 @@ TRealPix::Storage &TRealPix::Own()
         m_buffer = CopiedBuffer(m_buffer->Points, m_buffer->Points.size());
     // Whoever has writing access may change any point.
     m_buffer->BoxKnown = false;
+    m_buffer->Stamp = 0;
     return m_buffer->Points;
+}
+
+std::uint64_t TRealPix::Stamp() const
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    if (!m_buffer)
+        return 0;
+    if (m_buffer->Stamp == 0)
+        m_buffer->Stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return m_buffer->Stamp;
 }
 
 TRealPix::Storage &TRealPix::Grown()

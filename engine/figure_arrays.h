@@ -156,6 +156,7 @@ struct TFigureBuffer
     std::mutex BoxLock; // readers on several threads may find the box at once
     bool BoxKnown = false;
     TFigureBox Box;
+    std::uint64_t Stamp = 0; // TRealPix::Stamp; 0 once writing access was given
 };
 
 class TRealPix
@@ -277,6 +278,17 @@ public:
     TFigureBox Box() const;
     // box is that of the points as they stand, found while they were made: kept for Box().
     void KeepBox(const TFigureBox &box);
+
+    // An id of the points as they stand, unique in the program, so that what was made from them
+    // (a projection) can be known to hold still: every holder sees the same until writing access
+    // is given to the buffer, after which the next call gives another. 0 for a figure of no
+    // buffer. Called on one thread at a time, as a change is.
+    std::uint64_t Stamp() const;
+    // Whether the points are as they stood when Stamp gave stamp.
+    bool HasStamp(std::uint64_t stamp) const noexcept
+    {
+        return stamp != 0 && m_buffer && m_buffer->Stamp == stamp;
+    }
 
     // How many figures hold this one's buffer (0 when it has none).
     long Holders() const noexcept { return m_buffer.use_count(); }

@@ -109,8 +109,36 @@ void TCustomGraphProgesor::Project()
     Project(nullptr, nullptr);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> gProjections { 0 };
+
+} // namespace
+
+std::uint64_t TCustomGraphProgesor::Projections() noexcept
+{
+    return gProjections.load(std::memory_order_relaxed);
+}
+
+void TCustomGraphProgesor::StampProjection()
+{
+    Projected = { Points.Stamp(), ScreenPoints.data(), ScreenPoints.size(), OriginX, OriginY,
+        ScalePower };
+}
+
+bool TCustomGraphProgesor::ProjectionStands() const
+{
+    const TProjectionStamp &p = Projected;
+    return Points.HasStamp(p.Figure) && p.Screen == ScreenPoints.data()
+        && p.Size == ScreenPoints.size() && p.Size == Points.size()
+        && static_cast<std::size_t>(std::max(Count, 0)) == p.Size && p.OriginX == OriginX
+        && p.OriginY == OriginY && p.ScalePower == ScalePower;
+}
+
 bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool> *stop)
 {
+    Projected = {};
+    gProjections.fetch_add(1, std::memory_order_relaxed);
     const TRealPoint *src = std::as_const(Points).data();
     TScreenPoint *dst = ScreenPoints.data();
     const TScreenMapping map = Mapping();
@@ -128,7 +156,11 @@ bool TCustomGraphProgesor::Project(TPolylineParts *parts, const std::atomic<bool
     const bool cut = std::find(cuts.begin(), cuts.end(), true) != cuts.end();
     if (std::find(failed.begin(), failed.end(), true) != failed.end())
         throw EInvalidOp();
-    return !cut && (!parts || parts->WalkJoins(dst, n, stop));
+    if (cut)
+        return false;
+    if (n == ScreenPoints.size() && n == Points.size())
+        StampProjection();
+    return !parts || parts->WalkJoins(dst, n, stop);
 }
 
 T2DGraphProgesor::T2DGraphProgesor(int count)
@@ -148,6 +180,11 @@ bool T2DGraphProgesor::Draw(QImage &surface, bool clear, const std::atomic<bool>
 {
     const auto n = std::min(
         { static_cast<std::size_t>(std::max(Count, 0)), Points.size(), ScreenPoints.size() });
+    // Screen points that hold the projection already are walked as they stand.
+    if (ProjectionStands())
+        return DrawFigure(
+            surface, clear, stop, [] {},
+            [&] { return Polyline(surface, ScreenPoints, Colours.Figure, stop); });
     // The polyline runs over every screen point, so only a projection of all of them can be
     // walked as it goes.
     std::optional<TPolylineParts> parts;

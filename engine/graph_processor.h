@@ -45,6 +45,21 @@ struct TLoadWatch
     bool Cancelled() const { return Cancel.load(std::memory_order_relaxed); }
 };
 
+// What the screen points are known to hold: the projection, at the origin and scale given, of
+// the points that had the stamp Figure (TRealPix::Stamp), every coordinate rounded, in the array
+// at Screen of Size points. A draw walks them without projecting again while all of it still
+// stands; a change of the figure, the origin, the scale or the array ends it. Whoever moves an
+// engine's screen points into another moves this with them.
+struct TProjectionStamp
+{
+    std::uint64_t Figure = 0; // 0: nothing known
+    const TScreenPoint *Screen = nullptr;
+    std::size_t Size = 0;
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    int32_t ScalePower = 0;
+};
+
 // The figure, where its world origin sits on the surface, and its last projection. Points is a
 // shared value (figure_arrays.h): an engine that is copied, or given a figure, shares its points
 // until one of the holders changes them.
@@ -68,6 +83,7 @@ public:
     // pixel a unit, unless the window's view commands change it. The figure never changes
     // with it.
     int32_t ScalePower = 0;
+    TProjectionStamp Projected;
 
     TCustomGraphProgesor() = default;
     TCustomGraphProgesor(const TCustomGraphProgesor &) = default;
@@ -96,7 +112,7 @@ public:
     // Throws EInvalidOp, at the first coordinate that does not round into 64 bits: the screen
     // points before it are projected. Those after it are left as they were in a figure too
     // small to share over threads, and may be projected in a larger one; nothing reads them,
-    // since Draw stops with the error and every Draw projects afresh.
+    // since Draw stops with the error and projects afresh unless a whole projection stands.
     void Project();
 
     // Replaces the figure with the point file at path. Never throws: a file that cannot be
@@ -106,15 +122,30 @@ public:
     // The same load, telling watch how far it has got; nothing, with the figure empty, once
     // watch asks it to stop.
     std::optional<TLoadOutcome> LoadFromFile(const std::filesystem::path &path, TLoadWatch &watch);
+    // The same load, the screen points made as Project makes them at this engine's origin and
+    // scale rather than zeros, on the reading threads: the draw that follows walks them without
+    // a projection of its own.
+    std::optional<TLoadOutcome> LoadAndProject(
+        const std::filesystem::path &path, TLoadWatch &watch);
+
+    // Whether the screen points hold the projection of every point at the origin and scale as
+    // they stand now (Projected).
+    bool ProjectionStands() const;
+    // Projections of a whole figure made since the program started; tests see with it that a
+    // draw walked the screen points it found standing.
+    static std::uint64_t Projections() noexcept;
 
 protected:
     // Project, walking the polyline into parts as it goes when given them (one run a part, the
     // segments joining the runs walked after): false, with nothing more walked, once a walk
     // finds stop set.
     bool Project(TPolylineParts *parts, const std::atomic<bool> *stop);
+    // Records that the screen points are the projection of all the points as they stand.
+    void StampProjection();
 
 private:
-    std::optional<TLoadOutcome> Load(const std::filesystem::path &path, TLoadWatch *watch);
+    std::optional<TLoadOutcome> Load(
+        const std::filesystem::path &path, TLoadWatch *watch, bool project = false);
 };
 
 // The colours a draw paints with, besides the axes' white: the surface's background and the

@@ -273,9 +273,17 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::LoadFromFile(
     return Load(path, &watch);
 }
 
-std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
-    const std::filesystem::path &path, TLoadWatch *watch)
+std::optional<TLoadOutcome> TCustomGraphProgesor::LoadAndProject(
+    const std::filesystem::path &path, TLoadWatch &watch)
 {
+    return Load(path, &watch, true);
+}
+
+std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
+    const std::filesystem::path &path, TLoadWatch *watch, bool project)
+{
+    Projected = {};
+    const TScreenMapping map = Mapping();
     // Swapped out rather than cleared, so that the old figure's memory is given back (kept for
     // a figure of its size, see below).
     const auto empty = [this] {
@@ -352,12 +360,15 @@ std::optional<TLoadOutcome> TCustomGraphProgesor::Load(
             }
 
             // The lines up to the first that fails are read; the points after it are (0, 0).
-            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints);
+            read = ReadFigure(lines.Rest(), file, DecimalSeparator(), Points, watch, &ScreenPoints,
+                project ? &map : nullptr);
             if (watch && watch->Cancelled()) {
                 empty();
                 return std::nullopt;
             }
             Count = *n;
+            if (read.Projected)
+                StampProjection();
         } catch (const std::exception &) {
             empty();
             return stop(TLoadKind::NoMemory, 1);

@@ -64,12 +64,17 @@ std::size_t CountLines(const TFileBytes &file, const char *from, const char *to,
     return lines;
 }
 
-// The points from read on, and their screen points, are (0, 0).
-void ZeroTail(TRealPix &points, TScreenPoint *screen, std::size_t read)
+// The points from read on are (0, 0), and their screen points what the reading puts for it.
+void ZeroTail(TRealPix &points, TScreenOut *screen, std::size_t read)
 {
-    FillInRuns(points.data() + read, points.size() - read, TRealPoint {});
-    if (screen)
-        FillInRuns(screen + read, points.size() - read, TScreenPoint {});
+    const std::size_t rest = points.size() - read;
+    FillInRuns(points.data() + read, rest, TRealPoint {});
+    if (!screen || rest == 0)
+        return;
+    TScreenOut origin { screen->Points + read, screen->Map };
+    origin.Put(0, TRealPoint {});
+    const TScreenPoint zero = screen->Points[read];
+    FillInRuns(screen->Points + read, rest, zero);
 }
 
 // The threaded reading: body split into chunks of whole lines, several a thread, each read by
@@ -77,7 +82,7 @@ void ZeroTail(TRealPix &points, TScreenPoint *screen, std::size_t read)
 // that fails, in file order, ends it. Nothing, with points unchanged, when the work is too
 // small to share or could not be shared out.
 std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileBytes &file, char d,
-    TRealPix &points, TLoadWatch *watch, TScreenPoint *screen)
+    TRealPix &points, TLoadWatch *watch, TScreenOut *screen)
 {
     const std::size_t count = points.size();
     TRealPoint *const out = points.data();
@@ -121,13 +126,15 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
     // Where each chunk stopped: first[k + 1] when it read all its lines.
     std::vector<std::size_t> stopped(chunks, count);
     std::vector<std::optional<std::string_view>> failed(chunks);
+    std::vector<TScreenOut> screens(chunks, screen ? *screen : TScreenOut {});
     const bool read = RunChunks(threads, chunks, [&](std::size_t k) {
         if (cancelled())
             return;
         const TFileBytes::TThreadWatch fileWatch(file);
         const std::string_view run(starts[k], static_cast<std::size_t>(starts[k + 1] - starts[k]));
         std::string_view line;
-        stopped[k] = ReadPointLines(run, file, d, out, first[k], count, &line, watch, screen);
+        stopped[k] = ReadPointLines(
+            run, file, d, out, first[k], count, &line, watch, screen ? &screens[k] : nullptr);
         if (line.data())
             failed[k] = line;
     });
@@ -145,15 +152,21 @@ std::optional<TFigureStop> ReadInParallel(std::string_view body, const TFileByte
         }
     }
     ZeroTail(points, screen, stop.Read);
+    // A chunk whose points the tail replaced may have found one that does not project: then the
+    // projection is left to the draw, as if none had been made here.
+    stop.Projected = screen && screen->Map
+        && std::all_of(
+            screens.begin(), screens.end(), [](const TScreenOut &s) { return s.Projected; });
     return stop;
 }
 
 } // namespace
 
 TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TRealPix &points,
-    TLoadWatch *watch, TScreenPix *screenPoints)
+    TLoadWatch *watch, TScreenPix *screenPoints, const TScreenMapping *map)
 {
-    TScreenPoint *const screen = screenPoints ? screenPoints->data() : nullptr;
+    TScreenOut out { screenPoints ? screenPoints->data() : nullptr, map };
+    TScreenOut *const screen = screenPoints ? &out : nullptr;
     if (std::optional<TFigureStop> stop = ReadInParallel(body, file, d, points, watch, screen))
         return *stop;
     // The threads that did start may have filled some points.
@@ -166,5 +179,6 @@ TFigureStop ReadFigure(std::string_view body, const TFileBytes &file, char d, TR
     if (line.data())
         stop.Failed = line;
     ZeroTail(points, screen, stop.Read);
+    stop.Projected = screen && map && out.Projected;
     return stop;
 }

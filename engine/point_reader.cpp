@@ -6,7 +6,7 @@
 
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed,
-    TLoadWatch *watch, TScreenPoint *screen)
+    TLoadWatch *watch, TScreenOut *screen)
 {
     std::size_t index = from;
     std::string_view line;
@@ -44,7 +44,7 @@ std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char 
             }
             points[index] = point;
             if (screen)
-                screen[index] = TScreenPoint {};
+                screen->Put(index, point);
         }
     } catch (...) {
         // This line fails; index is its index.

@@ -2,6 +2,7 @@
 
 #include "graph_processor.h"
 #include "number_text.h"
+#include "screen_rounding.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -217,6 +218,27 @@ inline double TPointReader::Value(std::string_view raw, bool hasCR)
     return StrToFloat(Buffer, D);
 }
 
+// Where a reading puts each point's screen point as it stores the point: zeros, or with Map the
+// point's projection as Project makes it (zeros where a coordinate does not round, and Projected
+// false).
+struct TScreenOut
+{
+    TScreenPoint *Points = nullptr;
+    const TScreenMapping *Map = nullptr;
+    bool Projected = true;
+
+    void Put(std::size_t i, const TRealPoint &p)
+    {
+        TScreenPoint &at = Points[i];
+        if (!Map) {
+            at = TScreenPoint {};
+        } else if (!Map->ToScreen(p.X, p.Y, at)) [[unlikely]] {
+            at = TScreenPoint {};
+            Projected = false;
+        }
+    }
+};
+
 // The one per-line loop of the load: reads the lines of `lines` in order into points[from],
 // points[from + 1], ... and stops at index `to`, at the end of the bytes, or at the first line
 // that fails: one that does not read (TPointReader::Read), or one that ran into bytes the file
@@ -224,11 +246,11 @@ inline double TPointReader::Value(std::string_view raw, bool hasCR)
 // the points from there on are left as they were. A line that failed is put in *failed, when
 // given; it is left alone when the loop reached `to` or the end of the bytes. A watch, when
 // given, hears of the bytes read every kLinesPerReport lines, and stops the loop when it asks
-// to. Each point stored zeroes the screen point of its index too, when screen is given: the
+// to. Each point stored writes the screen point of its index too, when screen is given: the
 // figure's screen points then cost no pass of their own. Never throws.
 std::size_t ReadPointLines(std::string_view lines, const TFileBytes &file, char d,
     TRealPoint *points, std::size_t from, std::size_t to, std::string_view *failed = nullptr,
-    TLoadWatch *watch = nullptr, TScreenPoint *screen = nullptr);
+    TLoadWatch *watch = nullptr, TScreenOut *screen = nullptr);
 
 // Often enough for a stop to be heard within a millisecond or so; rare enough to cost nothing.
 constexpr std::size_t kLinesPerReport = 4096;

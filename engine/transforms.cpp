@@ -260,6 +260,7 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count)
 bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TPolylineParts *parts,
     const std::atomic<bool> *stop, bool &cut)
 {
+    Projected = {};
     const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), source.size());
     // The exact kernel throughout: the untranslated one gives the same bits wherever the extent
     // allows it, and needing no extent spares a pass over the figure.
@@ -311,6 +312,8 @@ bool T2DGraphProgesor::ApplyMatrixFrom(const TRealPix &source, int32_t count, TP
         box.Add(part);
     Points.KeepBox(box);
     Count = static_cast<int32_t>(n);
+    if (all)
+        StampProjection();
     return all;
 }
 

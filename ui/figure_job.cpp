@@ -17,6 +17,9 @@ FigureJob::FigureJob(T2DGraphProgesor &shown, const QImage &surface)
     m_work.Colours = shown.Colours;
     m_work.Grid = shown.Grid;
     m_work.ScreenPoints.swap(m_shown.ScreenPoints);
+    // The lent screen points may be written before they come back: what they hold is known
+    // only to the work.
+    m_work.Projected = std::exchange(m_shown.Projected, TProjectionStamp {});
 }
 
 FigureJob::~FigureJob()
@@ -63,6 +66,7 @@ void FigureJob::take() noexcept
     m_taken = true;
     m_shown.Points = std::move(m_work.Points);
     m_shown.ScreenPoints.swap(m_work.ScreenPoints);
+    m_shown.Projected = m_work.Projected;
     m_shown.Count = m_work.Count;
     m_shown.OriginX = m_work.OriginX;
     m_shown.OriginY = m_work.OriginY;

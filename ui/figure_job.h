@@ -13,8 +13,9 @@ class WatchedJob;
 // One part of a long command: an engine of its own, sharing the figure of the engine shown,
 // draws into a copy of the surface off the GUI thread (as a part of a WatchedJob), and the window
 // takes what it made only once it is complete, so that a cancel leaves the window as it was. The
-// shown engine's screen points are lent to the work meanwhile: nothing reads them but a draw,
-// which projects afresh, so they are free after a cancel or a failure.
+// shown engine's screen points are lent to the work meanwhile, with what is known of them
+// (Projected): nothing reads them but a draw, which projects afresh unless the work hands them
+// back taken, so they are free after a cancel or a failure.
 class FigureJob
 {
 public:

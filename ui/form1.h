@@ -256,6 +256,8 @@ private:
     QString worldPointText(QPoint pixel) const;
     void redraw(bool clear);
     void layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)());
+    // Where layOutBar leaves a bar of the range 0 .. maximum.
+    static int CentreOfBar(int maximum) { return maximum / 2; }
     std::optional<QString> showOpenDialog();
     std::optional<QString> showSaveDialog();
     std::optional<QString> showExportDialog();

@@ -100,7 +100,7 @@ void TForm1::layOutBar(QScrollBar *bar, int maximum, void (TForm1::*change)())
     if (bar->value() != before)
         (this->*change)();
     before = bar->value();
-    bar->setValue(maximum / 2);
+    bar->setValue(CentreOfBar(maximum));
     if (bar->value() != before)
         (this->*change)();
 }

@@ -2,6 +2,7 @@
 
 #include "file_dialogs.h"
 #include "form1_commands.h"
+#include "image_view.h"
 #include "messages.h"
 
 #include <QDragEnterEvent>
@@ -78,7 +79,8 @@ std::optional<TLoadOutcome> TForm1::loadFigure(
     // before it sizes its own.
     return RunWatchedLoad(
         job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
-        [&read, &file](TLoadWatch &watch) { return read.LoadFromFile(file, watch); }, m_loadSeams);
+        [&read, &file](TLoadWatch &watch) { return read.LoadAndProject(file, watch); },
+        m_loadSeams);
 }
 
 void TForm1::keepFigureForReset(TRealPix figure)
@@ -110,7 +112,13 @@ void TForm1::openPath(const std::optional<QString> &path)
     // One job from the read to the figure drawn: one dialog, and «Отмена» during the draw leaves
     // the figure shown before the open.
     WatchedJob job(this, path ? ReadingLabel(ShownFileName(*path)) : kRedrawText, m_loadSeams);
+    // Read at the origin and scale the rebuild gives the figure, so that its screen points come
+    // projected with it, on the reading threads.
     T2DGraphProgesor read;
+    const QSize area = Image1->surface().size();
+    read.OriginX = CentreOfBar(area.width());
+    read.OriginY = CentreOfBar(area.height());
+    read.ScalePower = Processor ? Processor->ScalePower : 0;
     std::optional<TLoadOutcome> outcome;
     if (path) {
         outcome = loadFigure(*path, read, job);
@@ -132,7 +140,12 @@ void TForm1::openPath(const std::optional<QString> &path)
                 // The load's screen points have the figure's size: the rebuild needs no new
                 // ones. The shown ones go back with the state on a cancel.
                 Processor->ScreenPoints.swap(read.ScreenPoints);
+                Processor->Projected = read.Projected;
                 keepFigureForReset(std::move(read.Points));
+                // The snapshot holds the points read, bit for bit, if not their buffer: their
+                // projection is its own.
+                if (Processor->Projected.Figure != 0)
+                    Processor->Projected.Figure = Snapshot.Stamp();
             } else {
                 keepFigureForReset(Processor->Points);
             }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -26,6 +27,9 @@ QRgb ink()
 }
 constexpr QRgb white = 0xFFFFFFFF;
 
+// Something done to an engine between two draws.
+using TChange = std::function<void(T2DGraphProgesor &)>;
+
 int count(const QImage &image, QRgb c)
 {
     int n = 0;
@@ -36,6 +40,8 @@ int count(const QImage &image, QRgb c)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TChange)
 
 class TestGraphProcessor : public QObject
 {
@@ -55,6 +61,8 @@ private slots:
     void drawStopsAtProjectionError();
     void drawProjectedIsDraw_data();
     void drawProjectedIsDraw();
+    void standingProjectionIsWalked_data();
+    void standingProjectionIsWalked();
     void applyMatrixAndDrawIsTheTwoInTurn_data();
     void applyMatrixAndDrawIsTheTwoInTurn();
     void applyMatrixAndDrawStops();
@@ -270,6 +278,61 @@ void TestGraphProcessor::drawProjectedIsDraw()
     else
         QVERIFY_THROWS_EXCEPTION(EInvalidOp, work.DrawProjected(actual, true, projected, nullptr));
     QCOMPARE(actual, expected);
+}
+
+// A draw after a draw, with nothing changed between, walks the screen points it made; each
+// change of what they were made from (points, origin, scale, the array, the count) makes the
+// next draw project again, and every draw paints what a fresh engine's draw paints.
+void TestGraphProcessor::standingProjectionIsWalked_data()
+{
+    QTest::addColumn<TChange>("change");
+    QTest::addColumn<bool>("projects");
+    QTest::newRow("nothing") << TChange([](T2DGraphProgesor &) {}) << false;
+    QTest::newRow("the points shared, not written")
+        << TChange([](T2DGraphProgesor &e) { e.AssignPoints(TRealPix(e.Points)); }) << false;
+    QTest::newRow("a point written in place") << TChange([](T2DGraphProgesor &e) {
+        e.Points[1] = { -150, 60 };
+    }) << true;
+    QTest::newRow("writing access only")
+        << TChange([](T2DGraphProgesor &e) { e.Points.data(); }) << true;
+    QTest::newRow("other points of the same count")
+        << TChange([](T2DGraphProgesor &e) { e.AssignPoints(FigureCopy(e.Points)); }) << true;
+    QTest::newRow("origin x") << TChange([](T2DGraphProgesor &e) { e.OriginX += 1; }) << true;
+    QTest::newRow("origin y") << TChange([](T2DGraphProgesor &e) { e.OriginY -= 1; }) << true;
+    QTest::newRow("scale") << TChange([](T2DGraphProgesor &e) { e.ScalePower = 1; }) << true;
+    QTest::newRow("another array of screen points")
+        << TChange([](T2DGraphProgesor &e) { e.ScreenPoints = TScreenPix(e.ScreenPoints); })
+        << true;
+    QTest::newRow("a transform in place")
+        << TChange([](T2DGraphProgesor &e) { e.Translate(3, 4); }) << true;
+}
+
+void TestGraphProcessor::standingProjectionIsWalked()
+{
+    QFETCH(TChange, change);
+    QFETCH(bool, projects);
+    for (const std::size_t n : { std::size_t(5), kParallelFrom + 3 }) {
+        TRealPix figure(n);
+        for (std::size_t i = 0; i < n; ++i)
+            figure[i] = { 150 * std::cos(0.001 * double(i)), 120 * std::sin(0.0013 * double(i)) };
+        // The engine alone holds its points, so that writing access changes them in place.
+        T2DGraphProgesor e = EngineWith(std::exchange(figure, TRealPix()), 212, 207);
+        QImage surface(425, 415, QImage::Format_RGB32);
+        e.Draw(surface, true);
+        QVERIFY(e.ProjectionStands());
+        change(e);
+        QCOMPARE(e.ProjectionStands(), !projects);
+        const std::uint64_t before = T2DGraphProgesor::Projections();
+        e.Draw(surface, true);
+        QCOMPARE(T2DGraphProgesor::Projections(), before + (projects ? 1 : 0));
+
+        T2DGraphProgesor fresh = EngineWith(e.Points, e.OriginX, e.OriginY);
+        fresh.ScalePower = e.ScalePower;
+        fresh.Count = e.Count;
+        QImage expected(425, 415, QImage::Format_RGB32);
+        fresh.Draw(expected, true);
+        QCOMPARE(surface, expected);
+    }
 }
 
 namespace {

@@ -88,6 +88,32 @@ T2DGraphProgesor Stale()
     return p;
 }
 
+// The load that projects as it reads (the window's) gives the plain load's figure, and screen
+// points that are Project's at its origin and scale, known to stand; where a point does not
+// project, nothing stands, and the draw projects, and fails, as after the plain load.
+void VerifyProjectedLoad(const fs::path &path, const T2DGraphProgesor &plain)
+{
+    T2DGraphProgesor projected = Stale();
+    projected.OriginX = 212;
+    projected.OriginY = 207;
+    projected.ScalePower = 1;
+    TLoadWatch watch;
+    QVERIFY(projected.LoadAndProject(path, watch).has_value());
+    QVERIFY(SameBits(projected.Points, plain.Points));
+    QCOMPARE(projected.Count, plain.Count);
+    T2DGraphProgesor reference = EngineWith(plain.Points, 212, 207);
+    reference.ScalePower = 1;
+    bool projects = true;
+    try {
+        reference.Project();
+    } catch (const EInvalidOp &) {
+        projects = false;
+    }
+    QCOMPARE(projected.ProjectionStands(), projects && !plain.Points.empty());
+    if (projects)
+        QVERIFY(projected.ScreenPoints == reference.ScreenPoints);
+}
+
 void WriteFile(const fs::path &path, const QByteArray &bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
@@ -406,6 +432,7 @@ void TestPointFile::load()
     SoilHeap(expected.size());
     p.LoadFromFile(kFixtures / file.toStdString());
     QCOMPARE(Describe(p), Expected(expected));
+    VerifyProjectedLoad(kFixtures / file.toStdString(), p);
 }
 
 // Files the test writes itself: counts that a reading in 64 bits would wrap to small ones, and
@@ -592,6 +619,8 @@ void TestPointFile::largeFiles_data()
         << file("N=150000", kLines, { { 120000, "a;b" }, { 40000, "1e400;0" } });
     QTest::newRow("bad line past N ignored")
         << file("N=150000", kLines + 10, { { kLines + 3, "bad" } });
+    QTest::newRow("a point that does not project")
+        << file("N=150000", kLines, { { 90000, "1e300;5" } });
     QTest::newRow("fewer lines than N") << file("N=150000", kLines - 5000, {});
     QTest::newRow("fewer lines than N, no final line ending")
         << file("N=150000", kLines - 5000, {}, "\n", false);
@@ -648,6 +677,7 @@ void TestPointFile::largeFiles()
     SoilHeap(expected.size());
     QVERIFY(again.LoadFromFile(path, watch).has_value());
     QVERIFY(SameBits(again.Points, p.Points));
+    VerifyProjectedLoad(path, p);
     TLoadWatch stopped;
     stopped.Cancel = true;
     QVERIFY(!again.LoadFromFile(path, stopped).has_value());
@@ -754,8 +784,8 @@ void TestPointFile::hugeCount_data()
     QTest::addColumn<QString>("kind");
 
     const QString tooLarge = QStringLiteral("TooLarge");
-    QTest::newRow("2147483647") << QByteArray("2147483647") << qulonglong(0)
-                                << qlonglong(INT32_MAX) << tooLarge;
+    QTest::newRow("2147483647") << QByteArray("2147483647") << qulonglong(0) << qlonglong(INT32_MAX)
+                                << tooLarge;
     QTest::newRow("2147483647 under RLIMIT_AS")
         << QByteArray("2147483647") << qulonglong(256 * kMiB) << qlonglong(INT32_MAX) << tooLarge;
     QTest::newRow("N=100000000 under RLIMIT_AS")
@@ -767,8 +797,8 @@ void TestPointFile::hugeCount_data()
     // as the numbers they are.
     QTest::newRow("3000000000") << QByteArray("3000000000") << qulonglong(0)
                                 << qlonglong(3000000000) << tooLarge;
-    QTest::newRow("count=+4294967296") << QByteArray("count=+4294967296") << qulonglong(0)
-                                       << qlonglong(4294967296) << tooLarge;
+    QTest::newRow("count=+4294967296")
+        << QByteArray("count=+4294967296") << qulonglong(0) << qlonglong(4294967296) << tooLarge;
     QTest::newRow("99999999999999999") << QByteArray("99999999999999999") << qulonglong(0)
                                        << qlonglong(99999999999999999) << tooLarge;
     QTest::newRow("beyond 64 bits") << QByteArray(" 123456789012345678901234567890")

@@ -144,8 +144,10 @@ void TestOpenCommand::reopenReadsIntoKeptArrays()
     h.openPath(path);
     h.openPath(path);
     const std::uint64_t reused = FigureBlocks::Reused();
+    const std::uint64_t projections = T2DGraphProgesor::Projections();
     h.openPath(path);
     QCOMPARE(FigureBlocks::Reused(), reused + 2);
+    QCOMPARE(T2DGraphProgesor::Projections(), projections);
     QCOMPARE(h.form->processor()->Count, n);
     QCOMPARE(h.form->snapshot().size(), std::size_t(n));
     QCOMPARE(h.form->processor()->Points[n - 1], (TRealPoint { (n - 1) % 400, (n - 1) % 300 }));
