@@ -3,17 +3,27 @@
 #include "errors.h"
 #include "watched_job.h"
 
+namespace {
+
+// What a part may change and the shown engine takes back from it, besides the arrays.
+void CopyView(T2DGraphProgesor &to, const T2DGraphProgesor &from)
+{
+    to.Count = from.Count;
+    to.OriginX = from.OriginX;
+    to.OriginY = from.OriginY;
+    to.ScalePower = from.ScalePower;
+    to.Matrix = from.Matrix;
+}
+
+} // namespace
+
 FigureJob::FigureJob(T2DGraphProgesor &shown, const QImage &surface)
     : m_shown(shown)
     , m_picture(surface.copy())
     , m_lentSize(shown.ScreenPoints.size())
 {
     m_work.Points = shown.Points;
-    m_work.Count = shown.Count;
-    m_work.OriginX = shown.OriginX;
-    m_work.OriginY = shown.OriginY;
-    m_work.ScalePower = shown.ScalePower;
-    m_work.Matrix = shown.Matrix;
+    CopyView(m_work, shown);
     m_work.Colours = shown.Colours;
     m_work.Grid = shown.Grid;
     m_work.ScreenPoints.swap(m_shown.ScreenPoints);
@@ -67,11 +77,7 @@ void FigureJob::take() noexcept
     m_shown.Points = std::move(m_work.Points);
     m_shown.ScreenPoints.swap(m_work.ScreenPoints);
     m_shown.Projected = m_work.Projected;
-    m_shown.Count = m_work.Count;
-    m_shown.OriginX = m_work.OriginX;
-    m_shown.OriginY = m_work.OriginY;
-    m_shown.ScalePower = m_work.ScalePower;
-    m_shown.Matrix = m_work.Matrix;
+    CopyView(m_shown, m_work);
 }
 
 void FigureJob::show(QImage &surface)
