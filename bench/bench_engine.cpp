@@ -494,10 +494,13 @@ void BM_FitDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
             engine.OriginY = place.OriginY;
             engine.Draw(surface, true, &stop);
         };
+        // The view off the figure is drawn, as the window shows it, so that the fit's draw has
+        // no projection of its own view to walk.
         const auto away = [&] {
             engine.ScalePower = 3;
             engine.OriginX = 1 << 20;
             engine.OriginY = -(1 << 20);
+            engine.Draw(surface, true, &stop);
         };
         away();
         step();
@@ -523,8 +526,10 @@ void BM_DrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         engine.OriginX = kOriginX;
         engine.OriginY = kOriginY;
         QImage surface = Surface();
-        for (auto _ : state)
+        for (auto _ : state) {
+            ForgetProjection(engine);
             engine.Draw(surface, true);
+        }
         PerItem(state, static_cast<double>(n));
         state.SetLabel("clear, axes, projection, polyline");
     });
@@ -642,8 +647,10 @@ void BM_Draw(benchmark::State &state, TPointKind kind, std::int64_t n)
     RunOrReportError(state, [&] {
         const auto engine = CentredEngine(kind, n);
         QImage surface = Surface();
-        for (auto _ : state)
+        for (auto _ : state) {
+            ForgetProjection(*engine);
             engine->Draw(surface, true);
+        }
         PerItem(state, static_cast<double>(n));
         state.SetLabel("clear, axes, projection, polyline");
     });

@@ -60,6 +60,13 @@ std::string BenchName(const char *name, std::int64_t n);
 int RunBenchmarks(int argc, char **argv, const std::function<void()> &registerAll);
 
 // Reports seconds per item next to the time, and items per second.
+// A redraw row measures the projection too: what a draw knows of the screen points it made last
+// is dropped, as a moved origin or a changed figure would drop it.
+inline void ForgetProjection(TCustomGraphProgesor &engine)
+{
+    engine.Projected = {};
+}
+
 inline void PerItem(benchmark::State &state, double items)
 {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));

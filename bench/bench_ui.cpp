@@ -130,8 +130,10 @@ void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         TWindow &w = Window(kind, n);
-        for (auto _ : state)
+        for (auto _ : state) {
+            ForgetProjection(*w.form->processor());
             w.form->FormCreate();
+        }
         w.Check();
         PerItem(state, static_cast<double>(n));
         state.SetLabel("the snapshot shared, list, draw");
