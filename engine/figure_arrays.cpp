@@ -109,7 +109,11 @@ void FigureBlocks::Release() noexcept
     KeepOnly(0, 0);
 }
 
-void FigureBlocks::KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept
+namespace {
+
+// Frees every block kept but those keep takes, the older staying the older.
+template <typename Keep>
+void KeepWhere(const Keep &keep) noexcept
 {
     std::array<TSpare, 2> gone;
     {
@@ -118,14 +122,24 @@ void FigureBlocks::KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept
         std::size_t kept = 0;
         for (std::size_t i = 0; i < spares.size(); ++i) {
             const TSpare spare = std::exchange(spares[i], TSpare {});
-            const bool keep = spare.Block && spare.Bytes != 0
-                && (spare.Bytes == bytes || spare.Bytes == otherBytes);
-            (keep ? spares[kept++] : gone[i]) = spare;
+            (spare.Block && keep(spare.Bytes) ? spares[kept++] : gone[i]) = spare;
         }
     }
     for (const TSpare &spare : gone)
         if (spare.Block)
             ::operator delete(spare.Block);
+}
+
+} // namespace
+
+void FigureBlocks::KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept
+{
+    KeepWhere([&](std::size_t b) { return b != 0 && (b == bytes || b == otherBytes); });
+}
+
+void FigureBlocks::KeepAtMost(std::size_t bytes) noexcept
+{
+    KeepWhere([&](std::size_t b) { return b <= bytes; });
 }
 
 std::size_t FigureBlocks::SpareBytes() noexcept

@@ -31,6 +31,8 @@ void Free(void *block, std::size_t bytes) noexcept;
 void Release() noexcept;
 // Frees every block kept but those of either size.
 void KeepOnly(std::size_t bytes, std::size_t otherBytes) noexcept;
+// Frees every block kept that is larger than bytes.
+void KeepAtMost(std::size_t bytes) noexcept;
 // What the kept blocks hold.
 std::size_t SpareBytes() noexcept;
 // How many requests a kept block has met since the program started.

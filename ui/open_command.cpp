@@ -76,9 +76,13 @@ std::optional<TLoadOutcome> TForm1::loadFigure(
     // The figure is read beside the one shown, which must survive a cancel: a re-open's peak
     // memory holds both. The load keeps the arrays held for the next transform only where they
     // have its figure's sizes (the same file again: pages touched already), and frees the rest
-    // before it sizes its own.
+    // before it sizes its own. Those no figure of this file is likely to fill go here, before
+    // the job, which a small file must end at once: a point line takes 4 bytes at least.
+    const auto fileBytes = static_cast<std::uint64_t>(std::max<qint64>(0, info.size()));
+    FigureBlocks::KeepAtMost(static_cast<std::size_t>(
+        std::min<std::uint64_t>(fileBytes, SIZE_MAX / 8) / 4 * sizeof(TRealPoint) + 4096));
     return RunWatchedLoad(
-        job, static_cast<std::uint64_t>(std::max<qint64>(0, info.size())),
+        job, fileBytes,
         [&read, &file](TLoadWatch &watch) { return read.LoadAndProject(file, watch); },
         m_loadSeams);
 }

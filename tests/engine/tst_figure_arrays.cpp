@@ -148,6 +148,15 @@ void TestFigureArrays::freedBlocksAreReused()
         const TRealPix d(n + 2);
     }
     QCOMPARE(FigureBlocks::SpareBytes(), (n + n + 2) * sizeof(TRealPoint)); // b and d
+    // Only blocks above a size go, whichever is the older.
+    FigureBlocks::KeepAtMost((n + 1) * sizeof(TRealPoint));
+    QCOMPARE(FigureBlocks::SpareBytes(), n * sizeof(TRealPoint));
+    {
+        const TRealPix e(n);
+        QCOMPARE(FigureBlocks::SpareBytes(), std::size_t(0));
+    }
+    FigureBlocks::KeepAtMost(n * sizeof(TRealPoint));
+    QCOMPARE(FigureBlocks::SpareBytes(), n * sizeof(TRealPoint));
     FigureBlocks::Release();
     QCOMPARE(FigureBlocks::SpareBytes(), std::size_t(0));
     // Small arrays never reach the blocks.

@@ -152,6 +152,18 @@ void TestOpenCommand::reopenReadsIntoKeptArrays()
     QCOMPARE(h.form->snapshot().size(), std::size_t(n));
     QCOMPARE(h.form->processor()->Points[n - 1], (TRealPoint { (n - 1) % 400, (n - 1) % 300 }));
     QVERIFY(h.errors.isEmpty());
+
+    // A small file cannot fill them: they go before its job, which must end at once, and so
+    // are gone when the load first reports.
+    QVERIFY(FigureBlocks::SpareBytes() > 0);
+    std::optional<std::size_t> spareAtFirstReport;
+    h.form->loadSeams().reported = [&](const TLoadWatch &) {
+        if (!spareAtFirstReport)
+            spareAtFirstReport = FigureBlocks::SpareBytes();
+    };
+    h.open(square);
+    QCOMPARE(spareAtFirstReport, std::optional<std::size_t>(0));
+    QCOMPARE(h.form->processor()->Points, squarePoints);
 }
 
 // A figure refused for its size replaces the one shown by an empty one, and the box's figures
