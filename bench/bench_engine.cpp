@@ -293,15 +293,21 @@ void BM_OpenFloor(benchmark::State &state, TPointKind kind, std::int64_t n)
     });
 }
 
+// The big figure of that kind read straight into engine; throws when it did not load whole.
+void ReadBigFigure(T2DGraphProgesor &engine, TPointKind kind, std::int64_t n)
+{
+    engine.LoadFromFile(PointFile(gOptions, kind, n));
+    if (engine.Count != n)
+        throw std::runtime_error("the big figure did not load");
+}
+
 // One rotation and its redraw, as the window makes them: a small angle each way in turn, so that
 // the figure stays where it lies, on the surface, however many times it runs.
 void BM_RotateDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         T2DGraphProgesor engine(0);
-        engine.LoadFromFile(PointFile(gOptions, kind, n));
-        if (engine.Count != n)
-            throw std::runtime_error("the big figure did not load");
+        ReadBigFigure(engine, kind, n);
         // The curve is made in the surface's own pixels; the inside points about its centre.
         engine.OriginX = kind == TPointKind::Curve ? 0 : kOriginX;
         engine.OriginY = kind == TPointKind::Curve ? kHeight : kOriginY;
@@ -336,9 +342,7 @@ const TRealPix &BigFigure(std::int64_t n)
     static TRealPix figure;
     if (loaded != n) {
         T2DGraphProgesor engine(0);
-        engine.LoadFromFile(PointFile(gOptions, TPointKind::Curve, n));
-        if (engine.Count != n)
-            throw std::runtime_error("the big figure did not load");
+        ReadBigFigure(engine, TPointKind::Curve, n);
         figure = engine.Points;
         loaded = n;
     }
@@ -454,9 +458,7 @@ void BM_ZoomDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         T2DGraphProgesor engine(0);
-        engine.LoadFromFile(PointFile(gOptions, kind, n));
-        if (engine.Count != n)
-            throw std::runtime_error("the big figure did not load");
+        ReadBigFigure(engine, kind, n);
         engine.OriginX = 0;
         engine.OriginY = kHeight;
         QImage surface = Surface();
@@ -482,9 +484,7 @@ void BM_FitDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         T2DGraphProgesor engine(0);
-        engine.LoadFromFile(PointFile(gOptions, kind, n));
-        if (engine.Count != n)
-            throw std::runtime_error("the big figure did not load");
+        ReadBigFigure(engine, kind, n);
         QImage surface = Surface();
         std::atomic<bool> stop { false };
         const auto step = [&] {
@@ -520,9 +520,7 @@ void BM_DrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         T2DGraphProgesor engine(0);
-        engine.LoadFromFile(PointFile(gOptions, kind, n));
-        if (engine.Count != n)
-            throw std::runtime_error("the big figure did not load");
+        ReadBigFigure(engine, kind, n);
         engine.OriginX = kOriginX;
         engine.OriginY = kOriginY;
         QImage surface = Surface();

@@ -240,8 +240,9 @@ private:
     void connectViewCommands();
     // The view at place drawn, as a part of a job; the bars follow the origin, their ranges
     // grown to hold it, and a step of kind is recorded. False when the user cancelled, and
-    // then nothing changed.
+    // then nothing changed. The view shown already is left as it is.
     bool showView(const TViewPlace &place, TStepKind kind);
+    void zoomAtMiddle(int steps);
     // The bars at the engine's origin, their ranges the surface's grown to hold it.
     void placeBars();
     // The grid shown or hidden, and the picture redrawn with it; not a step: the grid is no

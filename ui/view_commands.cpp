@@ -94,14 +94,18 @@ QSize TForm1::visibleArea()
 
 void TForm1::ZoomIn()
 {
-    const QSize visible = visibleArea();
-    zoomAt(QPoint(MiddlePixel(visible.width()), MiddlePixel(visible.height())), 1);
+    zoomAtMiddle(1);
 }
 
 void TForm1::ZoomOut()
 {
+    zoomAtMiddle(-1);
+}
+
+void TForm1::zoomAtMiddle(int steps)
+{
     const QSize visible = visibleArea();
-    zoomAt(QPoint(MiddlePixel(visible.width()), MiddlePixel(visible.height())), -1);
+    zoomAt(QPoint(MiddlePixel(visible.width()), MiddlePixel(visible.height())), steps);
 }
 
 void TForm1::zoomAt(QPoint pixel, int steps)
@@ -120,20 +124,14 @@ void TForm1::ActualSize()
 {
     m_history.breakRun();
     const QSize area = Image1->surface().size();
-    const TViewPlace place { 0, area.width() / 2, area.height() / 2 };
-    if (place == TViewPlace { Processor->ScalePower, Processor->OriginX, Processor->OriginY })
-        return;
-    showView(place, TStepKind::View);
+    showView({ 0, CentreOfBar(area.width()), CentreOfBar(area.height()) }, TStepKind::View);
 }
 
 void TForm1::FitFigure()
 {
     m_history.breakRun();
     const QSize visible = visibleArea();
-    const TViewPlace place = FitView(Processor->Points.Box(), visible.width(), visible.height());
-    if (place == TViewPlace { Processor->ScalePower, Processor->OriginX, Processor->OriginY })
-        return;
-    showView(place, TStepKind::View);
+    showView(FitView(Processor->Points.Box(), visible.width(), visible.height()), TStepKind::View);
 }
 
 void TForm1::dragBegan()
@@ -146,11 +144,9 @@ void TForm1::dragged(QPoint total)
 {
     if (!m_dragFrom)
         return;
-    const TViewPlace place { Processor->ScalePower, Wrap(int64_t { m_dragFrom->x() } + total.x()),
-        Wrap(int64_t { m_dragFrom->y() } + total.y()) };
-    if (place.OriginX == Processor->OriginX && place.OriginY == Processor->OriginY)
-        return;
-    showView(place, TStepKind::Drag);
+    showView({ Processor->ScalePower, Wrap(int64_t { m_dragFrom->x() } + total.x()),
+                 Wrap(int64_t { m_dragFrom->y() } + total.y()) },
+        TStepKind::Drag);
 }
 
 void TForm1::showGrid(bool on)
@@ -187,6 +183,9 @@ bool TForm1::redrawView(const TGridStyle &grid)
 
 bool TForm1::showView(const TViewPlace &place, TStepKind kind)
 {
+    // The view shown already is no step and needs no draw.
+    if (place == TViewPlace { Processor->ScalePower, Processor->OriginX, Processor->OriginY })
+        return true;
     std::optional<WatchedJob> own;
     WatchedJob *job = jobFor(own, kRedrawText);
     if (!job)

@@ -726,21 +726,25 @@ std::vector<TScreenPoint> overInk(Over kind, int w, int h, uint64_t seed)
     const std::vector<int32_t> rows = linesAcross(h), columns = linesAcross(w);
     const auto row = [&] { return rows[std::size_t(pick(0, int64_t(rows.size()) - 1))]; };
     const auto column = [&] { return columns[std::size_t(pick(0, int64_t(columns.size()) - 1))]; };
+    // The spirals' rings, 16 of them 10 apart: one or two rings a line, out and in again.
+    int ring = 0;
+    bool out = true;
+    const auto nextRing = [&] {
+        const int step = pick(1, 2);
+        if (out && ring + step >= 16)
+            out = false;
+        else if (!out && ring - step < 0)
+            out = true;
+        return out ? ring + step : ring - step;
+    };
     std::vector<TScreenPoint> points;
     points.reserve(kPoints + 4);
     switch (kind) {
     case Over::Spiral: {
-        // About the centre, on 16 rings 10 apart, one or two rings a line, out and in again.
+        // About the centre, on the rings.
         const int32_t cx = w / 2, cy = h / 2;
-        int ring = 0;
-        bool out = true;
         for (std::size_t i = 0; points.size() < kPoints; ++i) {
-            const int step = pick(1, 2);
-            if (out && ring + step >= 16)
-                out = false;
-            else if (!out && ring - step < 0)
-                out = true;
-            const int next = out ? ring + step : ring - step;
+            const int next = nextRing();
             const int32_t s = 5 + 10 * ring, t = 5 + 10 * next;
             const TScreenPoint corners[] = { { cx + t, cy + s }, { cx + s, cy - t },
                 { cx - t, cy - s }, { cx - s, cy + t } };
@@ -755,18 +759,11 @@ std::vector<TScreenPoint> overInk(Over kind, int w, int h, uint64_t seed)
         // that lie over each other's ink but seldom match it.
         const double angles[] = { 0.004, -0.02, 0.09, 0.7, 0.785398, 0.8, 1.56, -2.36 };
         const double cx = w / 2.0, cy = h / 2.0;
-        int ring = 0;
-        bool out = true;
         double angle = 0;
         for (std::size_t i = 0; points.size() < kPoints; ++i) {
             if (i % 4000 == 0)
                 angle = angles[pick(0, 7)];
-            const int step = pick(1, 2);
-            if (out && ring + step >= 16)
-                out = false;
-            else if (!out && ring - step < 0)
-                out = true;
-            const int next = out ? ring + step : ring - step;
+            const int next = nextRing();
             const double s = 5 + 10 * ring, t = 5 + 10 * next;
             const double corners[][2] = { { t, s }, { s, -t }, { -t, -s }, { -s, t } };
             const double u = corners[i % 4][0], v = corners[i % 4][1];
