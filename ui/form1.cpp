@@ -127,6 +127,8 @@ void TForm1::connectDesktop()
     for (QWidget *field : std::initializer_list<QWidget *> {
              Edit1, Edit2, Edit3, Edit4, Edit9, ComboBox2, ComboBox2->lineEdit() })
         m_menuKeys->watch(field);
+    // The matrix window is a window apart: the menus' keys reach their commands from it too.
+    m_menuKeys->reachFrom(m_matrixWindow);
 
     connect(N3, &QAction::triggered, this, &QWidget::close);
     setAcceptDrops(true);

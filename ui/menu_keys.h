@@ -13,8 +13,9 @@ public:
     // window's actions, with their shortcuts as they stand when a key is pressed.
     explicit MenuKeysFirst(QWidget *window);
     void watch(QWidget *field);
-    // The same from every field of a dialog of the window's own, which is a window apart: the
-    // window's keyed actions are added to it, so that their keys reach them from there too.
+    // The same from every field of a dialog (or another window) of the window's own, which is a
+    // window apart: the window's keyed actions are added to it, so that their keys reach them
+    // from there too.
     void reachFrom(QWidget *dialog);
 
 protected:

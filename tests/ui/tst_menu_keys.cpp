@@ -4,6 +4,7 @@
 
 #include "affine_dialogs.h"
 #include "form_harness.h"
+#include "matrix_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +17,7 @@ class TestMenuKeys : public QObject
 private slots:
     void fromEachField_data();
     void fromEachField();
+    void fromTheMatrixWindow();
 };
 
 void TestMenuKeys::fromEachField_data()
@@ -99,6 +101,40 @@ void TestMenuKeys::fromEachField()
     QCOMPARE(exports, 1);
     QVERIFY(typed());
     QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!f.isVisible());
+    QVERIFY(h.errors.isEmpty());
+}
+
+// The matrix window is a window of its own beside the main one: with it active, the menus' keys
+// still reach their commands.
+void TestMenuKeys::fromTheMatrixWindow()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open("2\n1;2\n3;4\n");
+    const TRealPix opened = f.processor()->Points;
+    f.Button1->click();
+    const TRealPix moved = f.processor()->Points;
+    f.MatrixAction->trigger();
+    auto *matrices = f.findChild<MatrixWindow *>();
+    QVERIFY(matrices && matrices->isVisible());
+    matrices->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(matrices));
+
+    QTest::keyClick(matrices, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(SameBits(f.processor()->Points, opened));
+    QTest::keyClick(matrices, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(SameBits(f.processor()->Points, moved));
+    int opens = 0;
+    f.AskOpenPath = [&] {
+        ++opens;
+        return std::optional<QString>();
+    };
+    QTest::keyClick(matrices, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opens, 1);
+    QTest::keyClick(matrices, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!f.isVisible());
     QVERIFY(h.errors.isEmpty());
 }
