@@ -11,6 +11,26 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
+// The window shown with a small figure opened and then moved: the figure as opened and as moved,
+// for undo and redo to go between.
+std::pair<TRealPix, TRealPix> OpenedAndMoved(FormHarness &h)
+{
+    TForm1 &f = *h.form;
+    f.show();
+    if (!QTest::qWaitForWindowExposed(&f))
+        qFatal("the window was not shown");
+    h.open("2\n1;2\n3;4\n");
+    const TRealPix opened = f.processor()->Points;
+    f.Button1->click();
+    if (SameBits(opened, f.processor()->Points))
+        qFatal("the move changed nothing");
+    return { opened, f.processor()->Points };
+}
+
+} // namespace
+
 class TestMenuKeys : public QObject
 {
     Q_OBJECT
@@ -40,12 +60,7 @@ void TestMenuKeys::fromEachField()
     QFETCH(QString, field);
     FormHarness h;
     TForm1 &f = *h.form;
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    h.open("2\n1;2\n3;4\n");
-    const TRealPix opened = f.processor()->Points;
-    f.Button1->click();
-    const TRealPix moved = f.processor()->Points;
+    const auto [opened, moved] = OpenedAndMoved(h);
     QVERIFY(!SameBits(opened, moved));
 
     QWidget *window = &f;
@@ -111,12 +126,7 @@ void TestMenuKeys::fromTheMatrixWindow()
 {
     FormHarness h;
     TForm1 &f = *h.form;
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
-    h.open("2\n1;2\n3;4\n");
-    const TRealPix opened = f.processor()->Points;
-    f.Button1->click();
-    const TRealPix moved = f.processor()->Points;
+    const auto [opened, moved] = OpenedAndMoved(h);
     f.MatrixAction->trigger();
     auto *matrices = f.findChild<MatrixWindow *>();
     QVERIFY(matrices && matrices->isVisible());
