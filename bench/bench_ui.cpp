@@ -131,7 +131,7 @@ void BM_FormCreate(benchmark::State &state, TPointKind kind, std::int64_t n)
     RunOrReportError(state, [&] {
         TWindow &w = Window(kind, n);
         for (auto _ : state) {
-            ForgetProjection(*w.form->processor());
+            w.form->document().forgetProjection();
             w.form->FormCreate();
         }
         w.Check();

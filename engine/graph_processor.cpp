@@ -99,6 +99,24 @@ void TCustomGraphProgesor::AssignPoints(const TRealPix &points)
     Count = static_cast<int32_t>(n);
 }
 
+TShownFigure TCustomGraphProgesor::TakeShown() noexcept
+{
+    TShownFigure figure { std::move(Points), std::move(ScreenPoints), Projected };
+    Points = TRealPix();
+    ScreenPoints = TScreenPix();
+    Projected = {};
+    Count = 0;
+    return figure;
+}
+
+void TCustomGraphProgesor::Show(TShownFigure figure) noexcept
+{
+    Points = std::move(figure.Points);
+    ScreenPoints = std::move(figure.Screen);
+    Projected = figure.Projected;
+    Count = static_cast<int32_t>(Points.size());
+}
+
 TScreenMapping TCustomGraphProgesor::Mapping() const
 {
     return { OriginX, OriginY, ScaleOfPower(ScalePower) };

@@ -60,6 +60,15 @@ struct TProjectionStamp
     int32_t ScalePower = 0;
 };
 
+// A figure as drawn: its points, their screen points and what those are known to hold. The
+// load and a transform hand it over whole, so that the three never part.
+struct TShownFigure
+{
+    TRealPix Points;
+    TScreenPix Screen;
+    TProjectionStamp Projected;
+};
+
 // The figure, where its world origin sits on the surface, and its last projection. Points is a
 // shared value (figure_arrays.h): an engine that is copied, or given a figure, shares its points
 // until one of the holders changes them.
@@ -102,6 +111,11 @@ public:
     // a shared figure is copied before it is changed); Count and ScreenPoints follow its length,
     // the screen points left for the next projection to write.
     void AssignPoints(const TRealPix &points);
+
+    // The figure with its screen points and their stamp, taken out whole (the engine is left
+    // with none), and one put in whole, Count following it. Neither copies nor allocates.
+    TShownFigure TakeShown() noexcept;
+    void Show(TShownFigure figure) noexcept;
 
     // The one mapping from the world to the surface, by the origin and the scale.
     TScreenMapping Mapping() const;

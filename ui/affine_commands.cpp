@@ -13,13 +13,13 @@
 
 namespace {
 
-TRealPoint CentreOf(const CentreInput &centre, const T2DGraphProgesor &engine)
+TRealPoint CentreOf(const CentreInput &centre, const TRealPix &figure)
 {
     switch (centre.chosen()) {
     case TCentreChoice::Origin:
         break;
     case TCentreChoice::FigureCentre:
-        return BoundingBoxCentre(engine.Points, engine.Count);
+        return BoundingBoxCentre(figure, static_cast<int32_t>(figure.size()));
     case TCentreChoice::Point: {
         const double x = FieldNumber(centre.x);
         return { x, FieldNumber(centre.y) };
@@ -47,17 +47,15 @@ void TForm1::connectAffineCommands()
     for (const auto &[action, dialog, apply] : commands) {
         connect(action, &QAction::triggered, dialog, &QDialog::open);
         m_menuKeys->reachFrom(dialog);
-        connect(dialog, &CommandDialog::applyRequested, this,
-            [this, apply = apply] { m_guard.run([this, apply] { (this->*apply)(); }); });
+        connect(dialog, &CommandDialog::applyRequested, this, command(apply));
     }
-    connect(InverseAction, &QAction::triggered, this,
-        [this] { m_guard.run([this] { applyInverse(); }); });
+    connect(InverseAction, &QAction::triggered, this, command(&TForm1::applyInverse));
     updateInverseAction();
 }
 
 void TForm1::updateInverseAction()
 {
-    const bool can = Invertible(m_product);
+    const bool can = Invertible(m_doc->state().Product);
     InverseAction->setEnabled(can);
     InverseAction->setToolTip(can
             ? QStringLiteral("Матрица, обратная произведению преобразований с открытия или сброса: "
@@ -65,17 +63,8 @@ void TForm1::updateInverseAction()
             : QString::fromUtf8(ESingularMatrix().what()));
 }
 
-void TForm1::applyMap(const TMatrix3 &m)
-{
-    transformFigure([m](T2DGraphProgesor &work) {
-        work.Matrix = m;
-        work.ApplyMatrix();
-    });
-}
-
 void TForm1::applyTypedMatrix()
 {
-    m_history.breakRun();
     double e[3][2];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c)
@@ -85,7 +74,6 @@ void TForm1::applyTypedMatrix()
 
 void TForm1::applyShear()
 {
-    m_history.breakRun();
     const double kx = FieldNumber(ShearDialog1->kx);
     const double ky = FieldNumber(ShearDialog1->ky);
     applyMap(ShearMatrix(kx, ky));
@@ -93,24 +81,21 @@ void TForm1::applyShear()
 
 void TForm1::applyRotationAbout()
 {
-    m_history.breakRun();
     const double a = FieldNumber(RotationDialog1->angle.field);
-    const TRealPoint c = CentreOf(RotationDialog1->centre, *Processor);
+    const TRealPoint c = CentreOf(RotationDialog1->centre, m_doc->state().Points);
     applyMap(RotationAbout(TurnOf(a, RotationDialog1->angle.unitChosen()), c));
 }
 
 void TForm1::applyScalingAbout()
 {
-    m_history.breakRun();
     const double m1 = FieldNumber(ScalingDialog1->m1);
     const double m2 = FieldNumber(ScalingDialog1->m2);
-    const TRealPoint c = CentreOf(ScalingDialog1->centre, *Processor);
+    const TRealPoint c = CentreOf(ScalingDialog1->centre, m_doc->state().Points);
     applyMap(ScalingAbout(m1, m2, c));
 }
 
 void TForm1::applyReflectionInLine()
 {
-    m_history.breakRun();
     const ReflectionDialog &d = *ReflectionDialog1;
     if (d.atAngle->isChecked()) {
         const double a = FieldNumber(d.angle.field);
@@ -126,6 +111,5 @@ void TForm1::applyReflectionInLine()
 
 void TForm1::applyInverse()
 {
-    m_history.breakRun();
-    applyMap(InverseMatrix(m_product));
+    applyMap(InverseMatrix(m_doc->state().Product));
 }

@@ -26,19 +26,20 @@ void TForm1::connectFileCommands()
     AskSavePath = [this] { return showSaveDialog(); };
     AskExportPath = [this] { return showExportDialog(); };
 
-    connect(N4, &QAction::triggered, this, [this] { m_guard.run([this] { N4Click(); }); });
-    connect(N5, &QAction::triggered, this, [this] { m_guard.run([this] { N5Click(); }); });
+    // Neither changes the figure or the view: a run of moves goes on.
+    connect(N4, &QAction::triggered, this, command(&TForm1::N4Click, Run::Keeps));
+    connect(N5, &QAction::triggered, this, command(&TForm1::N5Click, Run::Keeps));
 }
 
 std::optional<QString> TForm1::showSaveDialog()
 {
-    ProposeSavePath(SaveDialog1, m_openedPath);
+    ProposeSavePath(SaveDialog1, m_doc->state().OpenedPath);
     return AskFileName(SaveDialog1);
 }
 
 std::optional<QString> TForm1::showExportDialog()
 {
-    ProposeExportPath(ExportDialog1, m_openedPath);
+    ProposeExportPath(ExportDialog1, m_doc->state().OpenedPath);
     return AskFileName(ExportDialog1);
 }
 
@@ -52,9 +53,8 @@ void TForm1::runSave(
     WatchedJob job(this, label, m_jobSeams);
     std::function<int()> progress;
     if (total > 0)
-        progress = [&] {
-            return WatchedJob::BarValue(watch.Done.load(std::memory_order_relaxed), total);
-        };
+        progress
+            = [&] { return TJob::BarValue(watch.Done.load(std::memory_order_relaxed), total); };
     job.run(
         watch.Cancel, [&] { save(watch); }, progress);
 }
@@ -65,7 +65,7 @@ void TForm1::N4Click()
     if (!path)
         return;
     // Shared, never changed while the job runs: input waits for its end.
-    const TRealPix figure = Processor->Points;
+    const TRealPix figure = m_doc->state().Points;
     runSave(QStringLiteral("Сохранение файла «%1»…").arg(ShownFileName(*path)), figure.size(),
         [&](TSaveWatch &watch) { return SavePointFile(LocalPath(*path), figure, &watch); });
 }
@@ -78,7 +78,7 @@ void TForm1::N5Click()
     const std::filesystem::path file = LocalPath(PicturePath(*path));
     const QImage picture = Image1->surface();
     // Read, never changed, on the job's thread: input waits for its end.
-    const T2DGraphProgesor &view = *Processor;
+    const T2DGraphProgesor &view = m_doc->engine();
     runSave(QStringLiteral("Экспорт рисунка «%1»…").arg(ShownFileName(PicturePath(*path))),
         IsVectorPicture(file) ? view.Points.size() : 0,
         [&](TSaveWatch &watch) { return SaveViewPicture(file, view, picture, &watch); });

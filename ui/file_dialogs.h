@@ -1,5 +1,7 @@
 #pragma once
 
+#include "local_path.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -40,6 +42,3 @@ std::optional<QString> AskFileName(QFileDialog *dialog);
 // A picture's name without a suffix is a PNG file's name.
 QString PicturePath(const QString &path);
 
-// A path a dialog answered (or the command line, or a drop gave) as the engine opens it: in the
-// local 8-bit encoding of file names.
-std::filesystem::path LocalPath(const QString &path);

@@ -1,17 +1,21 @@
 #include "form1.h"
 
-#include "file_dialogs.h"
 #include "image_view.h"
+#include "job.h"
 #include "matrix_window.h"
 #include "memory_budget.h"
 #include "menu_keys.h"
 #include "messages.h"
 #include "number_text.h"
+#include "point_list_model.h"
 #include "screen_rounding.h"
+#include "watched_job.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,9 +24,8 @@
 
 #include <utility>
 
-// The window's commands are in units of their own: form1_view.cpp (the rebuild, the window's
-// state, the reset and the bars), open_command.cpp, transform_commands.cpp,
-// history_commands.cpp, file_commands.cpp and affine_commands.cpp.
+// The commands are in form1_commands.cpp, the transform menu's in affine_commands.cpp, the view
+// menu's in view_commands.cpp, the save and the export in file_commands.cpp.
 
 namespace {
 
@@ -34,15 +37,16 @@ constexpr std::uint64_t kWindowBytesPerPoint
     = 2 * (sizeof(TRealPoint) + sizeof(TScreenPoint)) + 2 * sizeof(TRealPoint);
 static_assert(kWindowBytesPerPoint == 80);
 
+QString NumberText(double v)
+{
+    return QString::fromStdString(FloatToShortestText(v, DecimalSeparator()));
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , m_guard(this)
-    // A quarter of what the system can give now: room for many steps of a large figure, and
-    // for the figure to grow.
-    , m_history(AvailableMemory() / 4)
-    , m_product(ExtIdentityMatrix())
 {
     SetFigureBytesPerPoint(kWindowBytesPerPoint);
     setObjectName(QStringLiteral("Form1"));
@@ -57,19 +61,38 @@ TForm1::TForm1(QWidget *parent)
     setFont(font);
 
     createControls();
+    QImage &surface = Image1->surface();
+    const QPalette &colours = palette();
+    // The grid's numbers in the window's font, smaller, in the surface's own pixels.
+    QFont gridFont = font;
+    gridFont.setPixelSize(std::max(1, qRound(m_scale(9) * surface.devicePixelRatio())));
+    // The history keeps a quarter of what the system can give now: room for many steps of a
+    // large figure, and for the figure to grow.
+    m_doc = std::make_unique<TFigureDocument>(surface, AvailableMemory() / 4,
+        TDrawColours { colours.color(QPalette::Active, QPalette::Button).rgb() & 0xFFFFFFu,
+            colours.color(QPalette::Active, QPalette::WindowText).rgb() & 0xFFFFFFu },
+        gridFont);
     m_matrixWindow = new MatrixWindow(this);
-    m_history.setOnChange([this] { updateEditActions(); });
+    m_doc->history().setOnChange([this] {
+        UndoAction->setEnabled(m_doc->history().canUndo());
+        RedoAction->setEnabled(m_doc->history().canRedo());
+    });
     AskOpenPath = [this] { return showOpenDialog(); };
 
+    // The bars lie along the drawing area in the window's own units, but their ranges are the
+    // surface's pixels: one step of a bar moves the origin by one pixel of the surface.
+    ScrollBar2->setGeometry(Image1->width(), Image1->y(), ScrollBar2->width(), Image1->height());
+    ScrollBar1->setGeometry(
+        0, Image1->height() + ScrollBar1->height(), Image1->width(), ScrollBar1->height());
     // Fixed size: the client area below the menu is the layout's 670 x 458, scaled.
     const QSize clientSize = centralWidget()->size();
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
     move(11, 104);
 
     // The start state is the one the first step goes back to.
-    m_guard.run([this] {
-        const RebuildStep step(*this);
-        FormCreate();
+    guarded([this] {
+        TImmediateJob now;
+        showStep(m_doc->start(now));
     });
     connectHandlers();
     connectDesktop();
@@ -80,27 +103,36 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::guarded(const std::function<void()> &handler, Run run, QScrollBar *bar)
+{
+    m_guard.run(bar, [&] {
+        if (run == Run::Breaks)
+            m_doc->breakRun();
+        handler();
+    });
+}
+
+std::function<void()> TForm1::command(void (TForm1::*handler)(), Run run, QScrollBar *bar)
+{
+    return
+        [this, handler, run, bar] { guarded([this, handler] { (this->*handler)(); }, run, bar); };
+}
+
 void TForm1::connectHandlers()
 {
-    auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { m_guard.run([this, handler] { (this->*handler)(); }); };
-    };
+    connect(Button2, &QPushButton::clicked, this, command(&TForm1::Button2Click));
     // A bar may hold the mouse when its handler fails; the guard makes it let go.
-    auto guardedBar = [this](QScrollBar *bar, void (TForm1::*handler)()) {
-        return [this, bar, handler] { m_guard.run(bar, [this, handler] { (this->*handler)(); }); };
-    };
-    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
     connect(ScrollBar1, &QScrollBar::valueChanged, this,
-        guardedBar(ScrollBar1, &TForm1::ScrollBar1Change));
+        command(&TForm1::ScrollBar1Change, Run::Keeps, ScrollBar1));
     connect(ScrollBar2, &QScrollBar::valueChanged, this,
-        guardedBar(ScrollBar2, &TForm1::ScrollBar2Change));
-    connect(N2, &QAction::triggered, this, guarded(&TForm1::N2Click));
-    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button7Click));
-    connect(Button8, &QPushButton::clicked, this, guarded(&TForm1::Button8Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Otr));
-    connect(UndoAction, &QAction::triggered, this, guarded(&TForm1::Undo));
-    connect(RedoAction, &QAction::triggered, this, guarded(&TForm1::Redo));
+        command(&TForm1::ScrollBar2Change, Run::Keeps, ScrollBar2));
+    connect(N2, &QAction::triggered, this, command(&TForm1::N2Click));
+    connect(Button1, &QPushButton::clicked, this, command(&TForm1::Button1Click));
+    connect(Button5, &QPushButton::clicked, this, command(&TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, command(&TForm1::Button8Click));
+    connect(Button3, &QPushButton::clicked, this, command(&TForm1::Otr));
+    connect(UndoAction, &QAction::triggered, this, command(&TForm1::Undo));
+    connect(RedoAction, &QAction::triggered, this, command(&TForm1::Redo));
     connect(MatrixAction, &QAction::toggled, this, [this](bool on) {
         if (on) {
             m_matrixWindow->placeBeside();
@@ -135,21 +167,55 @@ void TForm1::connectDesktop()
     Image1->setPixelToolTip([this](QPoint pixel) { return worldPointText(pixel); });
 }
 
-namespace {
-
-QString NumberText(double v)
+std::unique_ptr<TJob> TForm1::job(const QString &label)
 {
-    return QString::fromStdString(FloatToShortestText(v, DecimalSeparator()));
+    return std::make_unique<WatchedJob>(this, label, m_jobSeams);
 }
 
-} // namespace
+bool TForm1::clearing() const
+{
+    return CK->isChecked();
+}
+
+void TForm1::showStep(const TStepResult &result)
+{
+    const TWindowState &s = m_doc->state();
+    {
+        const QSignalBlocker block1(ScrollBar1);
+        const QSignalBlocker block2(ScrollBar2);
+        const QSignalBlocker block3(GridAction);
+        ScrollBar1->setRange(s.View.MinX, s.View.MaxX);
+        ScrollBar1->setValue(s.View.OriginX);
+        ScrollBar2->setRange(s.View.MinY, s.View.MaxY);
+        ScrollBar2->setValue(s.View.OriginY);
+        GridAction->setChecked(s.View.Grid);
+    }
+    showScale();
+    if (result.ListRefilled) {
+        ComboBox2->setEditText(QString());
+        m_pointList->refill(s.Snapshot);
+        ComboBox2->setCurrentIndex(0);
+    }
+    if (result.End == TStepEnd::Shown) {
+        Image1->setMark(std::nullopt); // the listed point is marked until the next command
+        Image1->update();
+    }
+    showMatrices();
+    // Told once the figure is drawn as read, and before a failure of its draw, which the load's
+    // word explains.
+    if (result.Loaded && result.End == TStepEnd::Shown) {
+        const QString word = LoadMessage(*result.Loaded, ShownFileName(s.OpenedPath));
+        if (!word.isEmpty())
+            m_guard.warn(word);
+    }
+    if (result.Failure)
+        std::rethrow_exception(result.Failure);
+}
 
 QString TForm1::worldPointText(QPoint pixel) const
 {
-    if (!Processor)
-        return {};
     double x, y;
-    Processor->Mapping().FromScreen(pixel.x(), pixel.y(), x, y);
+    m_doc->engine().Mapping().FromScreen(pixel.x(), pixel.y(), x, y);
     return QStringLiteral("%1; %2").arg(NumberText(x), NumberText(y));
 }
 
@@ -161,19 +227,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::showMatrices()
 {
-    if (Processor) {
-        Image1->setAccessibleDescription(QStringLiteral("%1, начало координат в пикселе (%2; %3)")
-                                             .arg(PointsText(Processor->Count))
-                                             .arg(Processor->OriginX)
-                                             .arg(Processor->OriginY));
-    }
-    m_matrixWindow->showMatrices(
-        Processor && m_transformed ? std::optional(Processor->Matrix) : std::nullopt, m_product);
+    const TWindowState &s = m_doc->state();
+    Image1->setAccessibleDescription(QStringLiteral("%1, начало координат в пикселе (%2; %3)")
+                                         .arg(PointsText(s.Points.size()))
+                                         .arg(s.View.OriginX)
+                                         .arg(s.View.OriginY));
+    m_matrixWindow->showMatrices(s.Transformed ? std::optional(s.Matrix) : std::nullopt, s.Product);
     updateInverseAction();
-}
-
-void TForm1::updateEditActions()
-{
-    UndoAction->setEnabled(m_history.canUndo());
-    RedoAction->setEnabled(m_history.canRedo());
 }

@@ -15,13 +15,6 @@ inline const QString kResetText = QStringLiteral("Сброс…");
 inline const QString kUndoText = QStringLiteral("Отмена шага…");
 inline const QString kRedoText = QStringLiteral("Повтор шага…");
 
-// A part of a watched rebuild (the reset's, the open's) was cancelled: unwinds the rebuild to
-// rebuildUnder, which puts everything back. Not an error, so never one for the error guard: only
-// the parts of a watched rebuild throw it.
-struct TRebuildCancelled
-{
-};
-
 // A command's field, through the one reader; the error carries the normalised text.
 inline double FieldNumber(const QLineEdit *edit)
 {

@@ -165,13 +165,6 @@ bool WatchedJob::run(std::atomic<bool> &stop, const std::function<void()> &work,
     return true;
 }
 
-int WatchedJob::BarValue(std::uint64_t done, std::uint64_t total)
-{
-    if (total == 0)
-        return 0;
-    return static_cast<int>(std::min<std::uint64_t>(kBarSteps, done / (total / kBarSteps + 1)));
-}
-
 void WatchedJob::setLabel(const QString &label)
 {
     m_label = label;

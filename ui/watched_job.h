@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job.h"
+
 #include <QString>
 
 #include <atomic>
@@ -28,11 +30,11 @@ struct JobSeams
 // command ends, input to the application is swallowed, so that no command runs in between, and
 // once the command has run for seams.showAfterMs a modal progress dialog shows label and offers
 // «Отмена». A command whose parts all end at once runs no event loop at all.
-class WatchedJob
+class WatchedJob : public TJob
 {
 public:
     WatchedJob(QWidget *parent, QString label, const JobSeams &seams);
-    ~WatchedJob();
+    ~WatchedJob() override;
     WatchedJob(const WatchedJob &) = delete;
     WatchedJob &operator=(const WatchedJob &) = delete;
 
@@ -42,14 +44,10 @@ public:
     // cancelled (in this part or an earlier one, which runs no more work): what work made is
     // then to be dropped.
     bool run(std::atomic<bool> &stop, const std::function<void()> &work,
-        const std::function<int()> &progress = {});
+        const std::function<int()> &progress = {}) override;
     bool cancelled() const { return m_cancelled; }
     // What the dialog says from the next part on, as a command moves on to other work.
-    void setLabel(const QString &label);
-
-    static constexpr int kBarSteps = 1000;
-    // The bar's value for done of total, 0 to kBarSteps; 0 for a total of 0.
-    static int BarValue(std::uint64_t done, std::uint64_t total);
+    void setLabel(const QString &label) override;
 
 private:
     struct Shown;

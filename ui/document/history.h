@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_state.h"
+#include "document_state.h"
 
 #include <cstddef>
 #include <cstdint>
