@@ -59,8 +59,7 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The commands, each as its control runs it (form1_commands.cpp). FormCreate is the view
-    // rebuild on the GUI thread: the figure «Сброс» brings back, centred.
+    // The commands as their controls run them; FormCreate is the rebuild on the GUI thread.
     void FormCreate();
     void Button2Click();
     void ScrollBar1Change();
@@ -87,11 +86,10 @@ public:
     void dragged(QPoint total);
     void N4Click();
     void N5Click();
-    // The open command after its dialog; nothing (a cancelled dialog) keeps the figure shown.
+    // The open after its dialog (nothing: cancelled); a file from the command line or a drop.
     void openPath(const std::optional<QString> &path);
-    // A file from the command line or a drop, opened as the dialog's; its folder is the dialog's.
     void openFile(const QString &path);
-    // The surface pixels not covered by the vertical origin bar, from the top-left corner.
+    // The surface pixels the vertical origin bar leaves visible, from the top-left corner.
     QSize visibleArea();
 
     // The dialogs' answers; nothing when the user cancels. Tests replace them.
@@ -141,7 +139,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Building: form1_layout.cpp places the controls; the rest wire them.
     void createControls();
     void connectHandlers();
     void connectDesktop();
@@ -163,15 +160,11 @@ private:
     void showStep(const TStepResult &result);
     void showMatrices();
     void showScale();
-    // The inverse is offered while the product has one; its tooltip says why not.
-    void updateInverseAction();
-    // One matrix applied as the panels' transforms are: one step, one factor of the product.
-    void applyMap(const TMatrix3 &m);
-    // The job a command the user started runs under, with the window's progress dialog.
-    std::unique_ptr<TJob> job(const QString &label);
+    void updateInverseAction(); // offered while the product has one
+    void applyMap(const TMatrix3 &m); // one step, one factor of the product
+    std::unique_ptr<TJob> job(const QString &label); // with the window's progress dialog
     bool clearing() const;
-    // «x; y»: the world point at the centre of a pixel of the surface, at the view's scale.
-    QString worldPointText(QPoint pixel) const;
+    QString worldPointText(QPoint pixel) const; // «x; y» at the centre of a surface pixel
     std::optional<QString> showOpenDialog();
     std::optional<QString> showSaveDialog();
     std::optional<QString> showExportDialog();
