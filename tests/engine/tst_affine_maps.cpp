@@ -217,6 +217,9 @@ void TestAffineMaps::quarterTurnsKeepIntegers_data()
         << TRealPix { { 10, 4 }, { 10, -96 }, { 110, -96 }, { 110, 4 } };
     QTest::newRow("450 about the centre")
         << 450.0 << middle << TRealPix { { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 0 } };
+    QTest::newRow("90 about (10, 20)")
+        << 90.0 << TRealPoint { 10, 20 }
+        << TRealPix { { 30, 10 }, { 30, 110 }, { -70, 110 }, { -70, 10 } };
 }
 
 void TestAffineMaps::quarterTurnsKeepIntegers()
@@ -228,6 +231,8 @@ void TestAffineMaps::quarterTurnsKeepIntegers()
     e.Matrix = RotationAbout(TurnOf(degrees, TAngleUnit::Degrees), centre);
     e.ApplyMatrix();
     QVERIFY2(SameBits(e.Points, expected), Text(e.Points));
+    const TRealPoint kept = Mapped(e.Matrix, centre);
+    QVERIFY2(SameBits(kept, centre), Text(kept));
     // Four of them make the identity to the bit.
     for (int i = 0; i < 4; ++i)
         e.ApplyMatrix();

@@ -73,6 +73,9 @@ void TestMatrixKind::kinds_data()
     row("through the origin is a half turn", Ext(ReflectionMatrix(2)), K::Rotation, P::Origin, pi);
     row("quarter turn about (50, 50)", Turn(90, { 50, 50 }), K::Rotation, P::Point, pi / 2, 0, 0,
         50, 50);
+    // Unlike about (50, 50), both entries of the translation are non-zero.
+    row("quarter turn about (10, 20)", Turn(90, { 10, 20 }), K::Rotation, P::Point, pi / 2, 0, 0,
+        10, 20);
     row("in the X axis", Ext(ReflectionMatrix(1)), K::Reflection, P::Origin, 0);
     row("in the Y axis", Ext(ReflectionMatrix(0)), K::Reflection, P::Origin, pi / 2);
     row("in the line at 30°", Ext(ReflectionInLine(30, TAngleUnit::Degrees)), K::Reflection,

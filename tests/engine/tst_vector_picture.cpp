@@ -1,6 +1,6 @@
 // The view as SVG and PDF: read back, the SVG's polyline holds the figure's exact points under one
-// transform, its rendering is the surface's picture within the lines' antialiasing, and the PDF is
-// one page of the surface's size.
+// transform, the PDF is one page of the surface's size, and each one's rendering is the surface's
+// picture within the lines' antialiasing.
 
 #include "../test_support.h"
 #include "errors.h"
@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -69,6 +71,48 @@ TReadSvg ReadSvg(const QByteArray &bytes)
     return read;
 }
 
+// The picture at path drawn again, as a reader would show it: the SVG by Qt's SVG module, the PDF
+// by poppler's pdftoppm at 72 dpi, a point a pixel; pixels the SVG does not paint stay magenta. A
+// null image, and why in failure, when it cannot be drawn.
+QImage Rendered(const QString &path, QSize size, QString &failure)
+{
+    QImage rendered(size, QImage::Format_RGB32);
+    rendered.fill(Qt::magenta);
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid() || renderer.defaultSize() != size) {
+            failure = QStringLiteral("not an SVG of the surface's size");
+            return {};
+        }
+        QPainter p(&rendered);
+        renderer.render(&p);
+        return rendered;
+    }
+    // Installed by scripts/setup_lib.sh (poppler-utils): without it the PDF would go unchecked.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) {
+        failure = QStringLiteral("pdftoppm is missing: install poppler-utils");
+        return {};
+    }
+    const QString prefix = path.chopped(4);
+    QProcess run;
+    run.start(tool,
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), path,
+            prefix });
+    if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit
+        || run.exitCode() != 0) {
+        failure = QStringLiteral("pdftoppm failed: ")
+            + QString::fromLocal8Bit(run.readAllStandardError());
+        return {};
+    }
+    const QImage page(prefix + QStringLiteral(".ppm"));
+    if (page.size() != size) {
+        failure = QStringLiteral("a page of %1x%2 pixels").arg(page.width()).arg(page.height());
+        return {};
+    }
+    return page.convertToFormat(QImage::Format_RGB32);
+}
+
 T2DGraphProgesor View(const TRealPix &points, int32_t ox, int32_t oy, int32_t power)
 {
     T2DGraphProgesor e = EngineWith(points, ox, oy);
@@ -83,8 +127,8 @@ class TestVectorPicture : public QObject
     Q_OBJECT
 private slots:
     void svgKeepsTheFigureExactly();
-    void svgRendersAsTheSurface_data();
-    void svgRendersAsTheSurface();
+    void rendersAsTheSurface_data();
+    void rendersAsTheSurface();
     void pdfIsOnePageOfTheArea();
     void bySuffix();
     void notFiniteWritesNothing();
@@ -104,20 +148,27 @@ void TestVectorPicture::svgKeepsTheFigureExactly()
     QCOMPARE(read.transform, QStringLiteral("matrix(0.125 0 0 -0.125 212.5 -4999.5)"));
 }
 
-void TestVectorPicture::svgRendersAsTheSurface_data()
+void TestVectorPicture::rendersAsTheSurface_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("power");
     QTest::addColumn<bool>("grid");
-    QTest::newRow("1:1") << 0 << false;
-    QTest::newRow("4:1") << 2 << false;
-    QTest::newRow("1:4") << -2 << false;
-    QTest::newRow("with the grid") << 0 << true;
+    QTest::newRow("SVG 1:1") << "figure.svg" << 0 << false;
+    QTest::newRow("SVG 4:1") << "figure.svg" << 2 << false;
+    QTest::newRow("SVG 1:4") << "figure.svg" << -2 << false;
+    QTest::newRow("SVG with the grid") << "figure.svg" << 0 << true;
+    QTest::newRow("PDF 1:1") << "figure.pdf" << 0 << false;
+    QTest::newRow("PDF 4:1") << "figure.pdf" << 2 << false;
+    QTest::newRow("PDF 1:4") << "figure.pdf" << -2 << false;
+    QTest::newRow("PDF with the grid") << "figure.pdf" << 0 << true;
 }
 
 // Every ink pixel of the surface has ink nearby in the rendering, and the other way round; the
-// axes are the surface's exactly.
-void TestVectorPicture::svgRendersAsTheSurface()
+// axes are the surface's exactly. The figure has no axis of symmetry, so that a mirrored one
+// shows.
+void TestVectorPicture::rendersAsTheSurface()
 {
+    QFETCH(QString, name);
     QFETCH(int, power);
     QFETCH(bool, grid);
     TRealPix figure;
@@ -130,17 +181,11 @@ void TestVectorPicture::svgRendersAsTheSurface()
     view.Draw(surface, true);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("figure.svg"));
-    SaveSvgPicture(Local(path), view, surface.size());
-    QSvgRenderer renderer(path);
-    QVERIFY(renderer.isValid());
-    QCOMPARE(renderer.defaultSize(), surface.size());
-    QImage rendered(surface.size(), QImage::Format_RGB32);
-    rendered.fill(Qt::magenta);
-    {
-        QPainter p(&rendered);
-        renderer.render(&p);
-    }
+    const QString path = dir.filePath(name);
+    QVERIFY(SaveViewPicture(Local(path), view, surface));
+    QString failure;
+    const QImage rendered = Rendered(path, surface.size(), failure);
+    QVERIFY2(!rendered.isNull(), qPrintable(failure));
     const QRgb back = 0xFF000000u | view.Colours.Background;
     const auto dark = [](QRgb c) { return qGray(c) < 0x90; };
     const auto nearDark = [&](const QImage &im, int x, int y) {

@@ -122,6 +122,12 @@ void TestViewScale::fit_data()
                                          << TViewPlace { 0, 208 - 1000150, 207 + 1000150 };
     QTest::newRow("tall") << TFigureBox { 0, 0, 1, 1000 } << TViewPlace { -2, 208, 207 + 125 };
     QTest::newRow("wide") << TFigureBox { -4000, 0, 4000, 1 } << TViewPlace { -5, 208, 207 };
+    // No height, or no width: fitted along the other axis, not shown as a point.
+    QTest::newRow("flat") << TFigureBox { -4000, 0, 4000, 0 } << TViewPlace { -5, 208, 207 };
+    QTest::newRow("upright") << TFigureBox { 0, -1000, 0, 1000 } << TViewPlace { -3, 208, 207 };
+    // At scale 1 the right side would be on pixel 409, a margin of only 7 before pixel 416.
+    QTest::newRow("far margin short by one")
+        << TFigureBox { -200, 0, 201, 1 } << TViewPlace { -1, 208, 207 };
     QTest::newRow("tiny") << TFigureBox { 0, 0, 1e-9, 1e-9 } << TViewPlace { 30, 207, 208 };
     QTest::newRow("survey metres") << TFigureBox { 6.3e6, 5.4e6, 6.3e6 + 2000, 5.4e6 + 1000 }
                                    << TViewPlace { -3, Wrap(208 - 787625), Wrap(207 + 675062) };
