@@ -79,6 +79,21 @@ TRefFloat RefStrToFloat(std::string_view text, char d)
     return { TRefOutcome::Value, stored };
 }
 
+std::optional<TRefPlain> RefPlainNumber(std::string_view text, char d)
+{
+    std::size_t i = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && Digit(text[i]); ++i)
+        ++digits;
+    const bool separator = i < text.size() && text[i] == d;
+    if (separator)
+        for (++i; i < text.size() && Digit(text[i]); ++i)
+            ++digits;
+    if (digits > 19 || (digits == 0 && !separator))
+        return std::nullopt;
+    return TRefPlain { i, RefStrToFloat(text.substr(0, i), d).Value };
+}
+
 std::string RefNormalize(std::string_view text, char d)
 {
     const char other = d == ',' ? '.' : ',';

@@ -6,18 +6,17 @@
 #include "graph_processor.h"
 #include "memory_budget.h"
 #include "point_file.h"
+#include "point_file_support.h"
 #include "point_reader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,33 +41,6 @@ const fs::path kExamples = kFixtures / ".." / ".." / "examples";
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
-QString Number(double v)
-{
-    return QString::number(v, 'g', 17);
-}
-
-QString Describe(const TRealPix &points)
-{
-    QStringList parts;
-    for (const TRealPoint &p : points)
-        parts << QStringLiteral("(%1, %2)").arg(Number(p.X), Number(p.Y));
-    return parts.join(' ');
-}
-
-// Everything a load leaves behind, so that one comparison shows any difference.
-QString Describe(const TCustomGraphProgesor &p)
-{
-    bool screenZero = true;
-    for (const TScreenPoint &s : p.ScreenPoints)
-        screenZero = screenZero && s == TScreenPoint {};
-    return QStringLiteral("Count %1, %2 points, %3 screen points%4: %5")
-        .arg(p.Count)
-        .arg(p.Points.size())
-        .arg(p.ScreenPoints.size())
-        .arg(screenZero ? "" : " (not all zero)")
-        .arg(Describe(p.Points));
-}
-
 QString Expected(const TRealPix &points)
 {
     T2DGraphProgesor p;
@@ -76,117 +48,6 @@ QString Expected(const TRealPix &points)
     p.ScreenPoints.assign(points.size(), TScreenPoint {});
     p.Count = static_cast<int32_t>(points.size());
     return Describe(p);
-}
-
-// A processor holding an unrelated figure, so that every load also shows it replaces it.
-T2DGraphProgesor Stale()
-{
-    T2DGraphProgesor p;
-    p.Points.assign(7, TRealPoint { 9, 9 });
-    p.ScreenPoints.assign(7, TScreenPoint { 1, 1 });
-    p.Count = 7;
-    return p;
-}
-
-// The load that projects as it reads (the window's) gives the plain load's figure, and screen
-// points that are Project's at its origin and scale, known to stand; where a point does not
-// project, nothing stands, and the draw projects, and fails, as after the plain load.
-void VerifyProjectedLoad(const fs::path &path, const T2DGraphProgesor &plain)
-{
-    T2DGraphProgesor projected = Stale();
-    projected.OriginX = 212;
-    projected.OriginY = 207;
-    projected.ScalePower = 1;
-    TLoadWatch watch;
-    QVERIFY(projected.LoadAndProject(path, watch).has_value());
-    QVERIFY(SameBits(projected.Points, plain.Points));
-    QCOMPARE(projected.Count, plain.Count);
-    T2DGraphProgesor reference = EngineWith(plain.Points, 212, 207);
-    reference.ScalePower = 1;
-    bool projects = true;
-    try {
-        reference.Project();
-    } catch (const EInvalidOp &) {
-        projects = false;
-    }
-    QCOMPARE(projected.ProjectionStands(), projects && !plain.Points.empty());
-    if (projects)
-        QVERIFY(projected.ScreenPoints == reference.ScreenPoints);
-}
-
-void WriteFile(const fs::path &path, const QByteArray &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-}
-
-const char *KindName(TLoadKind kind)
-{
-    switch (kind) {
-    case TLoadKind::Complete:
-        return "Complete";
-    case TLoadKind::Missing:
-        return "Missing";
-    case TLoadKind::Denied:
-        return "Denied";
-    case TLoadKind::NotRegular:
-        return "NotRegular";
-    case TLoadKind::Unreadable:
-        return "Unreadable";
-    case TLoadKind::Shrunk:
-        return "Shrunk";
-    case TLoadKind::Empty:
-        return "Empty";
-    case TLoadKind::NoCount:
-        return "NoCount";
-    case TLoadKind::NegativeCount:
-        return "NegativeCount";
-    case TLoadKind::TooLarge:
-        return "TooLarge";
-    case TLoadKind::NoMemory:
-        return "NoMemory";
-    case TLoadKind::NoSemicolon:
-        return "NoSemicolon";
-    case TLoadKind::NotANumber:
-        return "NotANumber";
-    case TLoadKind::OutOfRange:
-        return "OutOfRange";
-    case TLoadKind::FewerLines:
-        return "FewerLines";
-    }
-    return "?";
-}
-
-// The outcome in one line, so that one comparison shows any difference. The text is shown
-// with its bytes escaped.
-QString Describe(const TLoadOutcome &o)
-{
-    QString text;
-    for (const char c : o.Text)
-        text += c >= ' ' && c < 127 ? QString(QChar(c))
-                                    : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QChar('0'));
-    return QStringLiteral("%1 at line %2, N %3, M %4, field %5, text \"%6\"%7")
-        .arg(KindName(o.Kind))
-        .arg(o.Line)
-        .arg(o.Count)
-        .arg(o.PointLines)
-        .arg(o.Field ? QString(QChar(o.Field)) : QStringLiteral("-"))
-        .arg(text)
-        .arg(o.TextCut ? QStringLiteral(" (cut)") : QString());
-}
-
-// What an outcome is expected to say; the other members stay at their defaults.
-QString Outcome(TLoadKind kind, std::size_t line = 0, std::int64_t n = 0, std::size_t m = 0,
-    char field = 0, std::string text = {}, bool cut = false)
-{
-    TLoadOutcome o;
-    o.Kind = kind;
-    o.Line = line;
-    o.Count = n;
-    o.PointLines = m;
-    o.Field = field;
-    o.Text = std::move(text);
-    o.TextCut = cut;
-    return Describe(o);
 }
 
 } // namespace
@@ -209,8 +70,6 @@ private slots:
     void loadWritten();
     void budgetEdges_data();
     void budgetEdges();
-    void largeFiles_data();
-    void largeFiles();
     void longLines_data();
     void longLines();
     void truncatedWhileReading_data();
@@ -587,104 +446,6 @@ void TestPointFile::budgetEdges()
     QCOMPARE(p.Points.back(), TRealPoint {});
 }
 
-// Files large enough to be read by several threads where the machine has the CPUs: the
-// figure must be the one that reading the lines one by one in file order gives.
-void TestPointFile::largeFiles_data()
-{
-    QTest::addColumn<QByteArray>("content");
-
-    constexpr int kLines = 150000;
-    // Each line is i, unless listed: then its text.
-    const auto file = [](const char *header, int lines, std::map<int, QByteArray> special,
-                          const char *ending = "\n", bool finalEnding = true) {
-        QByteArray content = QByteArray(header) + ending;
-        for (int i = 0; i < lines; ++i) {
-            const auto it = special.find(i);
-            content += it != special.end() ? it->second
-                                           : QByteArray::number(i) + '.' + QByteArray::number(i % 8)
-                    + ';' + QByteArray::number(-i);
-            if (i + 1 < lines || finalEnding)
-                content += ending;
-        }
-        return content;
-    };
-    QTest::newRow("valid") << file("N=150000", kLines, {});
-    QTest::newRow("no final line ending") << file("N=150000", kLines, {}, "\n", false);
-    QTest::newRow("CRLF") << file("N=150000", kLines, {}, "\r\n");
-    QTest::newRow("other separator") << file("N=150000", kLines, { { 70000, "1,5;-2,25" } });
-    QTest::newRow("first line bad") << file("N=150000", kLines, { { 0, "x;1" } });
-    QTest::newRow("middle line bad") << file("N=150000", kLines, { { 75001, "1;2;3" } });
-    QTest::newRow("last line bad") << file("N=150000", kLines, { { kLines - 1, "" } });
-    QTest::newRow("the first of two bad lines decides")
-        << file("N=150000", kLines, { { 120000, "a;b" }, { 40000, "1e400;0" } });
-    QTest::newRow("bad line past N ignored")
-        << file("N=150000", kLines + 10, { { kLines + 3, "bad" } });
-    QTest::newRow("a point that does not project")
-        << file("N=150000", kLines, { { 90000, "1e300;5" } });
-    QTest::newRow("fewer lines than N") << file("N=150000", kLines - 5000, {});
-    QTest::newRow("fewer lines than N, no final line ending")
-        << file("N=150000", kLines - 5000, {}, "\n", false);
-    QTest::newRow("a long line") << file("N=150000", kLines,
-        { { 100000, QByteArray(300000, '7') + ";" + QByteArray(300000, '1') } });
-    QTest::newRow("N far above the lines") << file("N=1000000", 100, {});
-    QTest::newRow("most of the file past line N + 1")
-        << file("N=70000", 70010, { { 70005, QByteArray(10000000, 'x') } });
-}
-
-void TestPointFile::largeFiles()
-{
-    QFETCH(QByteArray, content);
-
-    // The definition, a line at a time; past the end every line is empty.
-    QList<QByteArray> lines = content.split('\n');
-    const int32_t count = ParseCount(lines[0].replace('\r', "").toStdString());
-    TRealPix expected(static_cast<std::size_t>(count), TRealPoint {});
-    for (int32_t i = 0; i < count; ++i) {
-        const QByteArray line
-            = i + 1 < lines.size() ? QByteArray(lines[i + 1]).replace('\r', "") : QByteArray();
-        try {
-            expected[static_cast<std::size_t>(i)] = ParsePoint(line.toStdString());
-        } catch (const std::exception &) {
-            break;
-        }
-    }
-
-    const fs::path path = ScratchPath("large.txt");
-    WriteFile(path, content);
-    T2DGraphProgesor p = Stale();
-    SoilHeap(expected.size());
-    p.LoadFromFile(path);
-    QCOMPARE(p.Count, count);
-    QCOMPARE(p.ScreenPoints.size(), expected.size());
-    const auto screen = std::find_if(p.ScreenPoints.begin(), p.ScreenPoints.end(),
-        [](const TScreenPoint &s) { return s != TScreenPoint {}; });
-    QVERIFY2(screen == p.ScreenPoints.end(),
-        qPrintable(
-            QStringLiteral("screen point %1 is not zero").arg(screen - p.ScreenPoints.begin())));
-    QCOMPARE(p.Points.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!SameBits(p.Points[i], expected[i]))
-            QFAIL(qPrintable(
-                QStringLiteral("point %1 is %2, expected %3")
-                    .arg(i)
-                    .arg(Describe(TRealPix { p.Points[i] }), Describe(TRealPix { expected[i] }))));
-    }
-
-    // A watched load reads the same bits, its tail of (0, 0) included, into arrays whose heap
-    // was soiled first; a load stopped at once leaves the figure empty.
-    T2DGraphProgesor again = Stale();
-    TLoadWatch watch;
-    SoilHeap(expected.size());
-    QVERIFY(again.LoadFromFile(path, watch).has_value());
-    QVERIFY(SameBits(again.Points, p.Points));
-    VerifyProjectedLoad(path, p);
-    TLoadWatch stopped;
-    stopped.Cancel = true;
-    QVERIFY(!again.LoadFromFile(path, stopped).has_value());
-    QVERIFY(again.Points.empty());
-    QCOMPARE(again.Count, 0);
-}
-
 void TestPointFile::longLines_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -880,8 +641,7 @@ void TestPointFile::outcome()
     QCOMPARE(Describe(p.LoadFromFile(kFixtures / file.toStdString())), expected);
 }
 
-// Outcomes of contents the test writes: the text quoted is cut and cleaned as told, and the
-// threaded reading names the same first failing line the serial one would.
+// Outcomes of contents the test writes: the text quoted is cut and cleaned as told.
 void TestPointFile::outcomeWritten_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -903,23 +663,6 @@ void TestPointFile::outcomeWritten_data()
     QTest::newRow("line without ; cut")
         << QByteArray::fromStdString("N=1\n" + long300 + "\n")
         << Outcome(K::NoSemicolon, 2, 1, 0, 0, long300.substr(0, 256), true);
-
-    // Several threads where the machine has them.
-    constexpr int kLines = 150000;
-    const auto big = [](int header, int lines, int badAt, const QByteArray &bad) {
-        QByteArray content = "N=" + QByteArray::number(header) + "\n";
-        for (int i = 0; i < lines; ++i)
-            content += (i == badAt ? bad : QByteArray::number(i) + ";1") + '\n';
-        return content;
-    };
-    QTest::newRow("large, middle line bad") << big(kLines, kLines, 100000, "1;a")
-                                            << Outcome(K::NotANumber, 100002, kLines, 0, 'Y', "a");
-    QTest::newRow("large, a later bad line does not decide") << big(kLines, kLines, 40000, "1")
-            + "" << Outcome(K::NoSemicolon, 40002, kLines, 0, 0, "1");
-    QTest::newRow("large, fewer lines") << big(kLines, kLines - 7, -1, {})
-                                        << Outcome(K::FewerLines, kLines - 5, kLines, kLines - 7);
-    QTest::newRow("large, all lines")
-        << big(kLines, kLines, -1, {}) << Outcome(K::Complete, 0, kLines);
 }
 
 void TestPointFile::outcomeWritten()
@@ -927,11 +670,7 @@ void TestPointFile::outcomeWritten()
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
 
-    const LocaleScope inEffect("C");
-    const fs::path path = ScratchPath("outcome.txt");
-    WriteFile(path, content);
-    T2DGraphProgesor p = Stale();
-    QCOMPARE(Describe(p.LoadFromFile(path)), expected);
+    QCOMPARE(LoadedOutcome(ScratchPath("outcome.txt"), content), expected);
 }
 
 // Paths that do not open as a point file. "denied" is a file this process may not read, also

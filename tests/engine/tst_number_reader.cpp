@@ -1,21 +1,25 @@
+// The number reader (number_reader.cpp): the decimal separator, the float conversion and its
+// fast paths against the C library and the fuzz targets' reference, and the separators'
+// normalisation.
 #include "../test_support.h"
 #include "errors.h"
 #include "number_text.h"
 #include "number_text_internal.h"
+#include "number_text_support.h"
+#include "reference_number.h"
 
 #include <QTest>
 
-#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <locale.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,57 +28,6 @@
 namespace {
 
 enum class Outcome { Value, Invalid, Overflow };
-
-// The ways a caller reaches the reader. Each table is written with "." as D and run through
-// every way, the comma ones with the two separators swapped in the text.
-enum class Path { Dot, Comma, LocaleC, LocaleRu, Full };
-
-struct PathInfo
-{
-    Path path;
-    const char *name;
-};
-
-constexpr PathInfo kReadPaths[] = {
-    { Path::Dot, "d=." },
-    { Path::Comma, "d=," },
-    { Path::LocaleC, "C locale" },
-    { Path::LocaleRu, "ru locale" },
-    { Path::Full, "full routine" },
-};
-
-bool UsesComma(Path path)
-{
-    return path == Path::Comma || path == Path::LocaleRu;
-}
-
-// Calls call with the separator the path passes explicitly, or with none where the path takes
-// it from the locale.
-template <class Call>
-std::string ForPath(Path path, Call call)
-{
-    switch (path) {
-    case Path::Dot:
-        return call('.');
-    case Path::Comma:
-        return call(',');
-    default:
-        return call();
-    }
-}
-
-std::string SwapSeparators(std::string text)
-{
-    for (char &c : text)
-        c = c == '.' ? ',' : c == ',' ? '.' : c;
-    return text;
-}
-
-// The locale a path runs under; the ones that pass D themselves run under "C".
-const char *LocaleOf(Path path)
-{
-    return path == Path::LocaleRu ? "ru_RU.UTF-8" : "C";
-}
 
 struct Reading
 {
@@ -187,37 +140,6 @@ std::string Scientific(const std::string &digits)
     return digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(digits.size() - 1);
 }
 
-// The plain-number reader as it was, a digit at a time, kept as the reference for the one that
-// takes 8 digits at once: where it stops (nullptr for no plain number) and the value.
-const char *PlainNumberByDigit(const char *p, const char *end, char d, double &result)
-{
-    if (p == end)
-        return nullptr;
-    const bool negative = *p == '-';
-    p += negative | (*p == '+');
-    const char *const intBegin = p;
-    uint64_t m = 0;
-    while (p != end && *p >= '0' && *p <= '9')
-        m = m * 10 + unsigned(*p++ - '0');
-    const char *fracBegin = p;
-    bool separator = false;
-    if (p != end && *p == d) {
-        separator = true;
-        fracBegin = ++p;
-        while (p != end && *p >= '0' && *p <= '9')
-            m = m * 10 + unsigned(*p++ - '0');
-    }
-    const std::ptrdiff_t digits = (p - intBegin) - separator;
-    if (digits > 19 || (digits == 0 && !separator))
-        return nullptr;
-    long double power = 1;
-    for (std::ptrdiff_t i = 0; i < p - fracBegin; ++i)
-        power *= 10; // exact: at most 10^19
-    const double stored = static_cast<double>(static_cast<long double>(m) / power);
-    result = negative ? -stored : stored;
-    return p;
-}
-
 // A random text near the plain shape: signs, leading zeros, 0-19 digits a side (now and then
 // more), both separators, spaces, CR, ';', LF and junk bytes, any of them anywhere.
 std::string NearPlainText(std::mt19937_64 &rng)
@@ -244,9 +166,10 @@ std::string NearPlainText(std::mt19937_64 &rng)
         text.insert(text.begin() + below(unsigned(text.size()) + 1), kOdd[below(sizeof kOdd)]);
     return text;
 }
+
 } // namespace
 
-class TestNumberText : public QObject
+class TestNumberReader : public QObject
 {
     Q_OBJECT
 
@@ -258,8 +181,6 @@ private slots:
     void strToFloat();
     void normalizeDecimal_data();
     void normalizeDecimal();
-    void floatToStr_data();
-    void floatToStr();
 
     void readerMatchesCLibrary_data();
     void readerMatchesCLibrary();
@@ -268,12 +189,12 @@ private slots:
     void plainNumberNearMidpoints();
 };
 
-void TestNumberText::initTestCase()
+void TestNumberReader::initTestCase()
 {
     QVERIFY(std::setlocale(LC_ALL, "C"));
 }
 
-void TestNumberText::decimalSeparator()
+void TestNumberReader::decimalSeparator()
 {
     QCOMPARE(DecimalSeparator(), '.');
     {
@@ -285,7 +206,7 @@ void TestNumberText::decimalSeparator()
     QCOMPARE(DecimalSeparator(), '.');
 }
 
-void TestNumberText::strToFloat_data()
+void TestNumberReader::strToFloat_data()
 {
     QTest::addColumn<int>("path");
     QTest::addColumn<QByteArray>("text");
@@ -444,7 +365,7 @@ void TestNumberText::strToFloat_data()
     }
 }
 
-void TestNumberText::strToFloat()
+void TestNumberReader::strToFloat()
 {
     QFETCH(int, path);
     QFETCH(QByteArray, text);
@@ -470,7 +391,7 @@ void TestNumberText::strToFloat()
         ok, ("got " + Show(got).substr(0, 200) + ", want " + Show(want).substr(0, 200)).c_str());
 }
 
-void TestNumberText::normalizeDecimal_data()
+void TestNumberReader::normalizeDecimal_data()
 {
     QTest::addColumn<int>("path");
     QTest::addColumn<QByteArray>("text");
@@ -494,13 +415,7 @@ void TestNumberText::normalizeDecimal_data()
         { "multi-byte text untouched", "\xc3\xa9.\xc3\xa9", "\xc3\xa9.\xc3\xa9",
             "\xc3\xa9,\xc3\xa9" },
     };
-    constexpr PathInfo paths[] = {
-        { Path::Dot, "d=." },
-        { Path::Comma, "d=," },
-        { Path::LocaleC, "C locale" },
-        { Path::LocaleRu, "ru locale" },
-    };
-    for (const PathInfo &p : paths) {
+    for (const PathInfo &p : kSeparatorPaths) {
         for (const Row &r : rows) {
             QTest::addRow("%s: %s", p.name, r.name)
                 << int(p.path) << QByteArray(r.text)
@@ -509,7 +424,7 @@ void TestNumberText::normalizeDecimal_data()
     }
 }
 
-void TestNumberText::normalizeDecimal()
+void TestNumberReader::normalizeDecimal()
 {
     QFETCH(int, path);
     QFETCH(QByteArray, text);
@@ -525,85 +440,9 @@ void TestNumberText::normalizeDecimal()
     QCOMPARE(QByteArray::fromStdString(got), expected);
 }
 
-void TestNumberText::floatToStr_data()
-{
-    QTest::addColumn<int>("path");
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QByteArray>("expected");
-
-    struct Row
-    {
-        const char *name;
-        double value;
-        const char *expected; // with "." as D
-    };
-    const double inf = std::numeric_limits<double>::infinity();
-    const Row rows[] = {
-        { "zero", 0.0, "0" },
-        { "negative zero", -0.0, "0" },
-        { "NaN", std::numeric_limits<double>::quiet_NaN(), "NAN" },
-        { "infinity", inf, "INF" },
-        { "negative infinity", -inf, "-INF" },
-        { "fixed lower bound", 0.0001, "0.0001" },
-        { "half", 0.5, "0.5" },
-        { "twelve and a half", 12.5, "12.5" },
-        { "negative integer", -3.0, "-3" },
-        { "hundred", 100.0, "100" },
-        { "just below ten rounds up", std::nextafter(10.0, 0.0), "10" },
-        { "rounds up to the fixed bound", 9.999999999999999e-5, "0.0001" },
-        { "just below the bound", 0.000099, "9.9E-5" },
-        { "small fixed", -0.00012345, "-0.00012345" },
-        { "third", 1.0 / 3.0, "0.333333333333333" },
-        { "tenths sum", 0.1 + 0.2, "0.3" },
-        { "largest fixed digits", 123456789012345.0, "123456789012345" },
-        { "fixed with fraction", 12345678901234.5, "12345678901234.5" },
-        { "fixed 10^14", 1e14, "100000000000000" },
-        { "rounds up to 10^15", 999999999999999.9, "1E15" },
-        { "scientific 10^15", 1e15, "1E15" },
-        { "sixteen digits", 1234567890123456.0, "1.23456789012346E15" },
-        { "eighteen digits", 123456789012345678.0, "1.23456789012346E17" },
-        { "scientific small", 1e-5, "1E-5" },
-        { "scientific with fraction", 1.5e-6, "1.5E-6" },
-        { "negative scientific", -1.5e-6, "-1.5E-6" },
-        { "scientific large", 1e20, "1E20" },
-        { "three-digit exponent", 1e100, "1E100" },
-        { "three-digit negative exponent", 1e-300, "1E-300" },
-        { "largest double", std::numeric_limits<double>::max(), "1.79769313486232E308" },
-        { "smallest normal", std::numeric_limits<double>::min(), "2.2250738585072E-308" },
-        { "smallest denormal", std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324" },
-    };
-    constexpr PathInfo paths[] = {
-        { Path::Dot, "d=." },
-        { Path::Comma, "d=," },
-        { Path::LocaleC, "C locale" },
-        { Path::LocaleRu, "ru locale" },
-    };
-    for (const PathInfo &p : paths) {
-        for (const Row &r : rows) {
-            const std::string text = UsesComma(p.path) ? SwapSeparators(r.expected) : r.expected;
-            QTest::addRow("%s: %s", p.name, r.name)
-                << int(p.path) << r.value << QByteArray::fromStdString(text);
-        }
-    }
-}
-
-void TestNumberText::floatToStr()
-{
-    QFETCH(int, path);
-    QFETCH(double, value);
-    QFETCH(QByteArray, expected);
-
-    LocaleScope scope(LocaleOf(Path(path)));
-    if (!scope.ok)
-        QFAIL("ru_RU.UTF-8 is not available");
-
-    const std::string got = ForPath(Path(path), [&](auto... d) { return FloatToStr(value, d...); });
-    QCOMPARE(QByteArray::fromStdString(got), expected);
-}
-
 // Random texts of several shapes, each read by the fast path, by the full routine, and by the
 // C library; all three must agree bit for bit, overflow included.
-void TestNumberText::readerMatchesCLibrary_data()
+void TestNumberReader::readerMatchesCLibrary_data()
 {
     QTest::addColumn<int>("shape");
     QTest::newRow("up to 19 digits, no exponent") << 0;
@@ -612,7 +451,7 @@ void TestNumberText::readerMatchesCLibrary_data()
     QTest::newRow("leading and trailing zeros") << 3;
 }
 
-void TestNumberText::readerMatchesCLibrary()
+void TestNumberReader::readerMatchesCLibrary()
 {
     QFETCH(int, shape);
 
@@ -674,42 +513,18 @@ void TestNumberText::readerMatchesCLibrary()
 }
 
 // Every finite double, formatted and read back, gives the double nearest its 15-digit text in
-// the reader's sense (extended precision, then the double). The formatter must match printf's
-// %.15G, whose notation switch is the same, once its exponent is written our way.
-void TestNumberText::roundTrip()
+// the reader's sense (extended precision, then the double).
+void TestNumberReader::roundTrip()
 {
     std::mt19937_64 rng(7);
-    int formatMismatches = 0;
     int readMismatches = 0;
     int differsFromDirect = 0;
     for (int i = 0; i < 100000; ++i) {
         double x;
-        if (i % 2 == 0) {
-            x = std::bit_cast<double>(rng()); // every magnitude alike
-            if (!std::isfinite(x))
-                continue;
-        } else {
-            // Where the fixed notation lives and around its bounds.
-            const int k = int(rng() % 24) - 7;
-            x = double(rng() % 10000000000000000ull) * std::pow(10.0, k - 15);
-            if (rng() % 2)
-                x = -x;
-        }
+        if (!RoundTripValue(rng, i, x))
+            continue;
 
         const std::string text = FloatToStr(x, '.');
-
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15G", x);
-        std::string printf15 = buf;
-        const std::size_t e = printf15.find('E');
-        if (e != std::string::npos) {
-            const int exponent = std::atoi(printf15.c_str() + e + 1);
-            printf15 = printf15.substr(0, e + 1) + std::to_string(exponent);
-        }
-        if (printf15 == "-0")
-            printf15 = "0";
-        if (text != printf15 && ++formatMismatches <= 10)
-            qWarning("%a: FloatToStr %s, printf %s", x, text.c_str(), printf15.c_str());
 
         const Reading got = Read(Path::Dot, text);
         const Reading want = Expected(text);
@@ -737,15 +552,15 @@ void TestNumberText::roundTrip()
     }
     qInfo("%d of 100000 texts round differently straight to double than via extended",
         differsFromDirect);
-    QCOMPARE(formatMismatches, 0);
     QCOMPARE(readMismatches, 0);
     QVERIFY(differsFromDirect < 100);
 }
 
-// The 8-at-a-time reader against the digit-by-digit one on many texts near the plain shape,
-// each at the very end of a buffer of its own size (so a read past it is a sanitizer error) and
-// again followed by more bytes it may look at; StrToFloat then against the full routine.
-void TestNumberText::plainNumberMatchesDigitByDigit()
+// The 8-at-a-time reader against the reference's digit-by-digit one (RefPlainNumber: where the
+// plain number stops, and strtold's value of it) on many texts near the plain shape, each at the
+// very end of a buffer of its own size (so a read past it is a sanitizer error) and again
+// followed by more bytes it may look at; StrToFloat then against the full routine.
+void TestNumberReader::plainNumberMatchesDigitByDigit()
 {
     // An empty view without data: its end is null, as is the reader's "no number".
     QVERIFY_THROWS_EXCEPTION(EFloatConvertError, StrToFloat(std::string_view(), '.'));
@@ -762,9 +577,10 @@ void TestNumberText::plainNumberMatchesDigitByDigit()
         for (const auto &[begin, size] :
             { std::pair<const char *, std::size_t>(exact.get(), text.size()),
                 std::pair<const char *, std::size_t>(padded.data(), padded.size()) }) {
-            double want = 0;
+            const std::optional<TRefPlain> plain = RefPlainNumber({ begin, size }, d);
+            const char *wantEnd = plain ? begin + plain->Length : nullptr;
+            const double want = plain ? plain->Value : 0;
             double got = 0;
-            const char *wantEnd = PlainNumberByDigit(begin, begin + size, d, want);
             const char *gotEnd = ReadPlainNumber(begin, begin + size, d, got);
             if (gotEnd != wantEnd || (wantEnd && !SameBits(got, want))) {
                 ++mismatches;
@@ -797,7 +613,7 @@ void TestNumberText::plainNumberMatchesDigitByDigit()
 // precision first can land on the midpoint and then go to the even double: the plain reader
 // must give the two roundings' double even where one correct rounding would differ. Some of
 // the texts must be such cases, or the test shows nothing.
-void TestNumberText::plainNumberNearMidpoints()
+void TestNumberReader::plainNumberNearMidpoints()
 {
     std::mt19937_64 rng(53u);
     int mismatches = 0;
@@ -808,10 +624,12 @@ void TestNumberText::plainNumberNearMidpoints()
         char text[64];
         const int fraction = int(rng() % 18);
         const int length = std::snprintf(text, sizeof text, "%.*Lf", fraction, midpoint);
-        double want = 0;
-        double got = 0;
-        if (!PlainNumberByDigit(text, text + length, '.', want))
+        const std::optional<TRefPlain> plain
+            = RefPlainNumber({ text, static_cast<std::size_t>(length) }, '.');
+        if (!plain)
             continue; // over 19 digits
+        const double want = plain->Value;
+        double got = 0;
         const char *end = ReadPlainNumber(text, text + length, '.', got);
         double direct = 0;
         std::from_chars(text, text + length, direct);
@@ -826,5 +644,5 @@ void TestNumberText::plainNumberNearMidpoints()
     QVERIFY(doubleRoundings > 0);
 }
 
-QTEST_APPLESS_MAIN(TestNumberText)
-#include "tst_number_text.moc"
+QTEST_APPLESS_MAIN(TestNumberReader)
+#include "tst_number_reader.moc"
