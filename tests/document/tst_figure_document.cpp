@@ -362,8 +362,8 @@ struct TNamedCommand
     TCommand Run;
 };
 
-// Each command from a state with a step to undo and one to redo, a grid, a list row and a bar
-// off the centre, so that it has something to change.
+// Each command from a state with a step to undo and one to redo, a grid, a list row and the
+// origin off the area, so that it has something to change.
 const std::vector<TNamedCommand> &Commands(const QString &other)
 {
     static std::vector<TNamedCommand> commands;
@@ -403,7 +403,10 @@ void Prepare(Desk &d, const QString &path)
     d.doc.transform(TranslationMatrix(5, -3), d.job, false);
     d.doc.moveOrigin(true, 150, d.job, false);
     d.doc.showGrid(true, d.job, false);
-    d.doc.moveOrigin(false, 100, d.job, false);
+    // The origin off the area on both bars: the rebuild lays out each bar in two draws.
+    d.doc.beginDrag();
+    d.doc.dragTo(QPoint(-250, 350), d.job, false);
+    d.doc.transform(ScaleMatrix(2, 2), d.job, false);
     d.doc.undo(d.job, false);
     d.doc.chooseListed(1);
 }
@@ -491,6 +494,13 @@ const std::vector<TFailingCase> &FailingCases()
             [](TFigureDocument &d, TJob &j) { return d.moveOrigin(false, 10, j, false); } },
         { "2\n1E300;0\n1;1\n",
             [](TFigureDocument &d, TJob &j) { return d.zoomAt(QPoint(3, 4), 1, j, false); } },
+        // The rebuild's first bar move fails: the horizontal bar stays where it was.
+        { "2\n1E300;0\n1;1\n",
+            [](TFigureDocument &d, TJob &j) {
+                d.moveOrigin(true, 100, j, false);
+                d.moveOrigin(false, 30, j, false);
+                return d.reset(j, false);
+            } },
     };
     return cases;
 }
@@ -501,12 +511,14 @@ void TestFigureDocument::failedDrawIsTold_data()
 {
     QTest::addColumn<int>("which");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("open, drawn") << 0 << false;
-    QTest::newRow("open, unprojectable") << 1 << true;
-    QTest::newRow("transform out of the mapping") << 2 << true;
-    QTest::newRow("horizontal bar over it") << 3 << true;
-    QTest::newRow("vertical bar over it") << 4 << true;
-    QTest::newRow("zoom over it") << 5 << true;
+    QTest::addColumn<int>("recorded"); // the steps the command after the open records
+    QTest::newRow("open, drawn") << 0 << false << 0;
+    QTest::newRow("open, unprojectable") << 1 << true << 0;
+    QTest::newRow("transform out of the mapping") << 2 << true << 1;
+    QTest::newRow("horizontal bar over it") << 3 << true << 1;
+    QTest::newRow("vertical bar over it") << 4 << true << 1;
+    QTest::newRow("zoom over it") << 5 << true << 1;
+    QTest::newRow("reset over it, a bar off the centre") << 6 << true << 3;
 }
 
 // The state is taken and the step recorded all the same; the draw's failure is told, not thrown.
@@ -514,6 +526,7 @@ void TestFigureDocument::failedDrawIsTold()
 {
     QFETCH(int, which);
     QFETCH(bool, fails);
+    QFETCH(int, recorded);
     const TFailingCase &c = FailingCases().at(std::size_t(which));
     const QString path = Written(m_dir, "failing.txt", c.Opened);
     Desk d;
@@ -535,7 +548,7 @@ void TestFigureDocument::failedDrawIsTold()
     QCOMPARE(r.End, TStepEnd::Shown);
     QVERIFY(IsInvalidOp(r.Failure));
     QVERIFY(!Difference(d.doc.state(), before).isEmpty());
-    QCOMPARE(d.doc.history().steps(), steps + 2);
+    QCOMPARE(d.doc.history().steps(), steps + 1 + std::size_t(recorded));
     QCOMPARE(Difference(*d.doc.history().current(), d.doc.state()), QString());
 }
 
