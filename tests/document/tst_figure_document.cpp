@@ -151,6 +151,8 @@ private slots:
     void start();
     void openThenReset_data();
     void openThenReset();
+    void openDrawsTheLoadsProjection_data();
+    void openDrawsTheLoadsProjection();
     void openNothingKeepsTheFigure();
     void transform_data();
     void transform();
@@ -182,6 +184,37 @@ void TestFigureDocument::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_figure = Written(m_dir, "figure.txt", kFigure);
+}
+
+void TestFigureDocument::openDrawsTheLoadsProjection_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("a few") << 4;
+    QTest::newRow("over threads") << 200000;
+}
+
+// The load projects the figure as it reads it, at the view the rebuild gives it: the open's draw
+// walks those screen points, first open or again, and the picture is a fresh projection's.
+void TestFigureDocument::openDrawsTheLoadsProjection()
+{
+    QFETCH(int, points);
+    QByteArray text = QByteArray::number(points) + "\n";
+    for (int i = 0; i < points; ++i)
+        text += QByteArray::number(i % 300 - 150) + ";" + QByteArray::number((i * 7) % 280 - 140)
+            + "\n";
+    const QString path = Written(m_dir, "projected.txt", text);
+    Desk d;
+    d.doc.start(d.job);
+    for (int open = 0; open < 2; ++open) {
+        const std::uint64_t projections = T2DGraphProgesor::Projections();
+        QCOMPARE(d.doc.open(path, d.job, kDrawLabel, true).End, TStepEnd::Shown);
+        QCOMPARE(T2DGraphProgesor::Projections(), projections);
+    }
+    T2DGraphProgesor fresh = EngineWith(d.doc.state().Points, 212, 207);
+    QImage picture = Desk::Blank();
+    fresh.Colours = d.doc.engine().Colours;
+    fresh.Draw(picture, true);
+    QCOMPARE(d.surface, picture);
 }
 
 // The test links no widget module: its application is a QGuiApplication, no QApplication.
