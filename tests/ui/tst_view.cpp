@@ -386,6 +386,9 @@ void TestView::listedPointRing()
     QCOMPARE(h.surface(), picture); // over the surface, no part of it
     emit f.ComboBox2->activated(0);
     QVERIFY(ringAround(QPoint(212, 207)));
+    // A command that changes nothing (the view shown already) leaves it.
+    f.ActualSizeAction->trigger();
+    QVERIFY(ringAround(QPoint(212, 207)));
     // It follows the figure's point, not the list's text.
     f.Button1->click();
     QVERIFY(!f.Image1->mark());
