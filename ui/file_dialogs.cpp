@@ -187,4 +187,3 @@ QString PicturePath(const QString &path)
     return path
         + (path.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png"));
 }
-

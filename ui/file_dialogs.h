@@ -41,4 +41,3 @@ std::optional<QString> AskFileName(QFileDialog *dialog);
 
 // A picture's name without a suffix is a PNG file's name.
 QString PicturePath(const QString &path);
-
