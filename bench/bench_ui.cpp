@@ -80,10 +80,10 @@ TWindow &Window(TPointKind kind, std::int64_t n, std::optional<std::uint64_t> bu
         window->form->errorGuard().setWarningReporter(
             [w = window.get()](const QString &, const QString &message) { w->errors << message; });
         if (budget)
-            window->form->history().setBudget(*budget);
+            window->form->document().history().setBudget(*budget);
         WarmPageCache(path);
         window->Open(path);
-        if (window->form->snapshot().size() != static_cast<std::size_t>(n))
+        if (window->form->document().state().Snapshot.size() != static_cast<std::size_t>(n))
             throw std::runtime_error("the open command did not load " + path.string());
         cached = std::move(window);
         cachedPath = path;
@@ -117,7 +117,7 @@ void BM_Refill(benchmark::State &state, std::int64_t n)
         TForm1 &form = *w.form;
         for (auto _ : state) {
             form.ComboBox2->setEditText(QString());
-            form.pointListModel()->refill(form.snapshot());
+            form.pointListModel()->refill(form.document().state().Snapshot);
             form.ComboBox2->setCurrentIndex(0);
         }
         if (form.ComboBox2->count() != n)
@@ -156,7 +156,8 @@ void BM_OpenCommand(benchmark::State &state, std::int64_t n)
 // is a copy of it, and other benchmarks share the machine. The cost of a step is the same.
 void KeepFewSteps(TForm1 &form, std::int64_t n)
 {
-    form.history().setBudget(8 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096));
+    form.document().history().setBudget(
+        8 * (static_cast<std::uint64_t>(n) * sizeof(TRealPoint) + 4096));
 }
 
 // «Поворот» as the button runs it: the fields, the engine's rotation, the step, the redraw.
@@ -168,11 +169,11 @@ void BM_RotateAndRecord(benchmark::State &state, std::int64_t n)
         KeepFewSteps(form, n);
         std::uint64_t grown = 0;
         for (auto _ : state) {
-            const std::size_t steps = form.history().steps();
-            const std::uint64_t before = form.history().bytes();
+            const std::size_t steps = form.document().history().steps();
+            const std::uint64_t before = form.document().history().bytes();
             form.Button8Click();
-            if (form.history().steps() > steps)
-                grown = form.history().bytes() - before;
+            if (form.document().history().steps() > steps)
+                grown = form.document().history().bytes() - before;
         }
         w.Check();
         PerItem(state, static_cast<double>(n));
@@ -189,7 +190,7 @@ void BM_UndoRedo(benchmark::State &state, std::int64_t n, bool undo)
         TForm1 &form = *w.form;
         KeepFewSteps(form, n);
         form.Button8Click();
-        if (!form.history().canUndo())
+        if (!form.document().history().canUndo())
             throw std::runtime_error("the history holds no step of the figure");
         if (!undo)
             form.Undo();
@@ -277,7 +278,7 @@ void BM_OpenBig(benchmark::State &state, TPointKind kind, std::int64_t n, bool f
             }
             w.Open(path);
         }
-        if (w.form->snapshot().size() != static_cast<std::size_t>(n))
+        if (w.form->document().state().Snapshot.size() != static_cast<std::size_t>(n))
             throw std::runtime_error("the open command did not load " + path.string());
         PerItem(state, static_cast<double>(n));
         state.SetLabel(fresh ? "load, snapshot, rebuild; new pages, warm page cache"
@@ -312,8 +313,9 @@ void BM_CancelBig(benchmark::State &state, std::int64_t n)
         };
         // The old figure's buffers: a load that replaced them, even with equal points, did not
         // leave the figure as it was.
-        const TRealPoint *const snapshotBefore = form.snapshot().data();
-        const TRealPoint *const pointsBefore = std::as_const(form.processor()->Points).data();
+        const TRealPoint *const snapshotBefore = form.document().state().Snapshot.data();
+        const TRealPoint *const pointsBefore
+            = std::as_const(form.document().engine().Points).data();
         const QString file = QString::fromStdString(path.string());
         for (auto _ : state) {
             asked = false;
@@ -326,10 +328,10 @@ void BM_CancelBig(benchmark::State &state, std::int64_t n)
         }
         form.loadSeams().reported = nullptr;
         w.Check();
-        if (form.snapshot().data() != snapshotBefore
-            || std::as_const(form.processor()->Points).data() != pointsBefore
-            || form.snapshot().size() != static_cast<std::size_t>(shown)
-            || form.processor()->Count != shown)
+        if (form.document().state().Snapshot.data() != snapshotBefore
+            || std::as_const(form.document().engine().Points).data() != pointsBefore
+            || form.document().state().Snapshot.size() != static_cast<std::size_t>(shown)
+            || form.document().engine().Count != shown)
             throw std::runtime_error("the cancelled open changed the figure");
         state.SetLabel("from the request until the open command returns");
     });

@@ -12,7 +12,6 @@
 #include <optional>
 
 class BevelPanel;
-class CommandDialog;
 class ImageView;
 class MatrixDialog;
 class MatrixWindow;
@@ -34,24 +33,9 @@ class ShearDialog;
 struct TSaveWatch;
 
 // The main window: it builds the controls at fixed positions (laid out for 96 dpi and grown by
-// the layout scale; the table is in form1_layout.cpp), wires them to the document, which holds
-// the work, and shows what each command leaves. The controls keep their inherited names, and a
-// handler its name when it serves another control:
-//   Button1 «Перемещение» -> Button1Click (Edit1 a=, Edit2 b=); Button5 «Масштабирование» ->
-//   Button7Click (Edit3 M1=, Edit4 M2=); Button8 «Поворот» -> Button8Click (Edit9 f=), ComboBox2
-//   below it the point list; Button3 «Отражение» -> Otr as ComboBox1 says; Button2 «Сброс» ->
-//   Button2Click; CK «Очищать»: whether a redraw starts from a blank surface; ScrollBar1 and
-//   ScrollBar2, the origin bars -> ScrollBar1Change, ScrollBar2Change
-//   N1 «Файл»: N2 «Отрыть» -> N2Click, N4 «Сохранить как…» -> N4Click, N5 «Экспорт рисунка…» ->
-//   N5Click, N3 «Выход»; EditMenu «Правка»: UndoAction, RedoAction -> Undo, Redo
-//   TransformMenu «Преобразования» (affine_commands.cpp): an item and a dialog a map, each
-//   dialog's «Применить» applying it: TypedMatrixAction (MatrixDialog1), ShearAction
-//   (ShearDialog1), RotateAboutAction (RotationDialog1), ScaleAboutAction (ScalingDialog1),
-//   ReflectLineAction (ReflectionDialog1); InverseAction applies the product's inverse
-//   ViewMenu «Вид» (view_commands.cpp): MatrixAction the matrix window; ZoomInAction,
-//   ZoomOutAction, ActualSizeAction, FitAction the scale, which ScaleText beside the menus
-//   shows; GridAction the grid; a drag on the drawing area moves the origin, Ctrl and the wheel
-//   zoom there
+// the layout scale), wires them to the document, which holds the work, and shows what each
+// command leaves. The controls keep their inherited names, listed with what each does in the
+// table of form1_layout.cpp.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -98,11 +82,7 @@ public:
     std::function<std::optional<QString>()> AskExportPath;
 
     TFigureDocument &document() { return *m_doc; }
-    const T2DGraphProgesor *processor() const { return &m_doc->engine(); }
-    const TRealPix &snapshot() const { return m_doc->state().Snapshot; }
-    const TExtMatrix3 &product() const { return m_doc->state().Product; }
-    const QString &openedPath() const { return m_doc->state().OpenedPath; }
-    THistory &history() { return m_doc->history(); }
+    const TFigureDocument &document() const { return *m_doc; }
     ErrorGuard &errorGuard() { return m_guard; }
     // How the long commands are watched (the open's load with its own); tests hold them.
     LoadSeams &loadSeams() { return m_loadSeams; }

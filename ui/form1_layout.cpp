@@ -1,5 +1,22 @@
 // The window's controls as laid out for 96 dpi: one row per control in creation order, then what
-// each kind of control needs besides its place and text. The handlers live in form1.cpp.
+// each kind of control needs besides its place and text. The handlers live in form1_commands.cpp
+// and beside their menus. The controls keep their inherited names, and a handler its name when
+// it serves another control:
+//   Button1 «Перемещение» -> Button1Click (Edit1 a=, Edit2 b=); Button5 «Масштабирование» ->
+//   Button7Click (Edit3 M1=, Edit4 M2=); Button8 «Поворот» -> Button8Click (Edit9 f=), ComboBox2
+//   below it the point list; Button3 «Отражение» -> Otr as ComboBox1 says; Button2 «Сброс» ->
+//   Button2Click; CK «Очищать»: whether a redraw starts from a blank surface; ScrollBar1 and
+//   ScrollBar2, the origin bars -> ScrollBar1Change, ScrollBar2Change
+//   N1 «Файл»: N2 «Отрыть» -> N2Click, N4 «Сохранить как…» -> N4Click, N5 «Экспорт рисунка…» ->
+//   N5Click, N3 «Выход»; EditMenu «Правка»: UndoAction, RedoAction -> Undo, Redo
+//   TransformMenu «Преобразования» (affine_commands.cpp): an item and a dialog a map, each
+//   dialog's «Применить» applying it: TypedMatrixAction (MatrixDialog1), ShearAction
+//   (ShearDialog1), RotateAboutAction (RotationDialog1), ScaleAboutAction (ScalingDialog1),
+//   ReflectLineAction (ReflectionDialog1); InverseAction applies the product's inverse
+//   ViewMenu «Вид» (view_commands.cpp): MatrixAction the matrix window; ZoomInAction,
+//   ZoomOutAction, ActualSizeAction, FitAction the scale, which ScaleText beside the menus
+//   shows; GridAction the grid; a drag on the drawing area moves the origin, Ctrl and the wheel
+//   zoom there
 #include "form1_layout.h"
 
 #include "bevel_panel.h"

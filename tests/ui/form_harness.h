@@ -177,14 +177,14 @@ struct WindowState
     explicit WindowState(TForm1 &f, unsigned leaveOut = 0)
         : leftOut(leaveOut)
     {
-        const T2DGraphProgesor &p = *f.processor();
+        const T2DGraphProgesor &p = f.document().engine();
         points = p.Points;
         if (!(leaveOut & kScreenPoints))
             screen = p.ScreenPoints;
-        snapshot = f.snapshot();
+        snapshot = f.document().state().Snapshot;
         count = p.Count;
         matrix = p.Matrix;
-        product = f.product();
+        product = f.document().state().Product;
         originX = p.OriginX;
         originY = p.OriginY;
         scalePower = p.ScalePower;
@@ -206,15 +206,15 @@ struct WindowState
         if (!(leaveOut & kPicture))
             surface = f.Image1->surface().copy();
         if (!(leaveOut & kHistory)) {
-            steps = f.history().steps();
-            historyBytes = f.history().bytes();
-            canUndo = f.history().canUndo();
-            canRedo = f.history().canRedo();
+            steps = f.document().history().steps();
+            historyBytes = f.document().history().bytes();
+            canUndo = f.document().history().canUndo();
+            canRedo = f.document().history().canRedo();
             undoEnabled = f.UndoAction->isEnabled();
             redoEnabled = f.RedoAction->isEnabled();
         }
         if (!(leaveOut & kOpenedPath))
-            opened = f.openedPath();
+            opened = f.document().state().OpenedPath;
     }
     explicit WindowState(FormHarness &h, unsigned leaveOut = 0)
         : WindowState(*h.form, leaveOut)

@@ -252,16 +252,16 @@ void TestAffineCommands::typedMatrix()
     FormHarness h;
     TForm1 &f = *h.form;
     h.open("4\n1;2\n-3;0.5\n1e-5;77.7\n123456.789;-0.001\n");
-    const TRealPix before = f.processor()->Points;
+    const TRealPix before = f.document().engine().Points;
     TypedMatrix(entries)(f);
     QCOMPARE(h.errors, QStringList());
     TMatrix3 m {};
     for (int i = 0; i < 6; ++i)
         m[i / 2][i % 2] = entries[i].toDouble();
     m[2][2] = 1;
-    QVERIFY(SameBits(f.processor()->Matrix, m));
-    QVERIFY2(SameBits(f.processor()->Points, ByHand(before, m)),
-        qPrintable(FigureText(f.processor()->Points)));
+    QVERIFY(SameBits(f.document().engine().Matrix, m));
+    QVERIFY2(SameBits(f.document().engine().Points, ByHand(before, m)),
+        qPrintable(FigureText(f.document().engine().Points)));
 }
 
 void TestAffineCommands::eachCommand_data()
@@ -315,19 +315,19 @@ void TestAffineCommands::eachCommand()
     const QImage picture = h.surface().copy();
     run(f);
     QCOMPARE(h.errors, QStringList());
-    QVERIFY(SameBits(f.processor()->Matrix, matrix));
-    QVERIFY2(SameBits(f.processor()->Points, ByHand(before.points, matrix)),
-        qPrintable(FigureText(f.processor()->Points)));
-    QVERIFY(SameBits(f.product(), MultiplyMatrix(before.product, matrix)));
-    QCOMPARE(f.history().steps(), before.steps + 1);
+    QVERIFY(SameBits(f.document().engine().Matrix, matrix));
+    QVERIFY2(SameBits(f.document().engine().Points, ByHand(before.points, matrix)),
+        qPrintable(FigureText(f.document().engine().Points)));
+    QVERIFY(SameBits(f.document().state().Product, MultiplyMatrix(before.product, matrix)));
+    QCOMPARE(f.document().history().steps(), before.steps + 1);
     QCOMPARE(Texts(f.matrixWindow()->latestTable()), Texts(matrix));
     // What the last picture showed stays only without clearing.
     int kept = 0, gone = 0;
     // The axes are drawn again over the figure's pixels on them.
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            if (picture.pixel(x, y) == FormHarness::ink() && x != f.processor()->OriginX
-                && y != f.processor()->OriginY)
+            if (picture.pixel(x, y) == FormHarness::ink() && x != f.document().engine().OriginX
+                && y != f.document().engine().OriginY)
                 (h.surface().pixel(x, y) == FormHarness::ink() ? kept : gone)++;
     QVERIFY2(clear ? gone > 0 : gone == 0, qPrintable(QString::number(gone)));
     f.UndoAction->trigger();
@@ -449,17 +449,17 @@ void TestAffineCommands::inverseAfterChain()
     FormHarness h;
     TForm1 &f = *h.form;
     h.open("6\n0;0\n100;0\n100;100\n0;100\n-37.25;12.5\n0.001;-250\n");
-    const TRealPix opened = f.processor()->Points;
+    const TRealPix opened = f.document().engine().Points;
     for (const Run &r : chain)
         r(f);
     QCOMPARE(h.errors, QStringList());
-    const std::size_t steps = f.history().steps();
-    const double condition = ConditionNumber(f.product());
+    const std::size_t steps = f.document().history().steps();
+    const double condition = ConditionNumber(f.document().state().Product);
     QVERIFY(f.InverseAction->isEnabled());
     f.InverseAction->trigger();
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(f.history().steps(), steps + 1);
-    const TRealPix &back = f.processor()->Points;
+    QCOMPARE(f.document().history().steps(), steps + 1);
+    const TRealPix &back = f.document().engine().Points;
     const double ulp = std::nextafter(250.0, 1e300) - 250.0;
     double worst = 0;
     for (std::size_t i = 0; i < opened.size(); ++i)
@@ -472,7 +472,7 @@ void TestAffineCommands::inverseAfterChain()
     // Undo is the exact way back, to the figure before the inverse.
     f.UndoAction->trigger();
     f.RedoAction->trigger();
-    QVERIFY(SameBits(f.processor()->Points, back));
+    QVERIFY(SameBits(f.document().engine().Points, back));
 }
 
 void TestAffineCommands::inverseWhenSingular()
@@ -523,15 +523,15 @@ void TestAffineCommands::dialogKeysAndMemory()
     d.angle.field->setFocus();
     QTest::keyClick(d.angle.field, Qt::Key_Return);
     QCOMPARE(h.errors, QStringList());
-    QCOMPARE(f.history().steps(), 2u);
+    QCOMPARE(f.document().history().steps(), 2u);
     QVERIFY(d.isVisible());
-    QCOMPARE(f.processor()->Points,
+    QCOMPARE(f.document().engine().Points,
         (TRealPix { { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 0 }, { 100, 0 } }));
     d.angle.field->setText(QStringLiteral("0.5"));
     d.angle.unit->setCurrentIndex(1);
     QTest::keyClick(d.angle.field, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
-    QCOMPARE(f.history().steps(), 2u);
+    QCOMPARE(f.document().history().steps(), 2u);
     f.RotateAboutAction->trigger();
     QVERIFY(d.isVisible());
     QCOMPARE(d.angle.field->text(), QStringLiteral("0.5"));
@@ -559,7 +559,7 @@ void TestAffineCommands::eitherSeparator()
         QVERIFY2(scope.ok, locale);
         Scaling("1,5", "2.5", TCentreChoice::Point, "0.5", "0,5")(*h.form);
         QCOMPARE(h.errors, QStringList());
-        QCOMPARE(h.form->processor()->Points[0], (TRealPoint { 14.75, -0.75 }));
+        QCOMPARE(h.form->document().engine().Points[0], (TRealPoint { 14.75, -0.75 }));
     }
 }
 

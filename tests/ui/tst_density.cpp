@@ -120,8 +120,8 @@ void TestDensity::startPicture()
     QCOMPARE(f.ScrollBar2->maximum(), hgt);
     QCOMPARE(f.ScrollBar1->value(), w / 2);
     QCOMPARE(f.ScrollBar2->value(), hgt / 2);
-    QCOMPARE(f.processor()->OriginX, w / 2);
-    QCOMPARE(f.processor()->OriginY, hgt / 2);
+    QCOMPARE(f.document().engine().OriginX, w / 2);
+    QCOMPARE(f.document().engine().OriginY, hgt / 2);
 
     // Two white axes crossing at the centre of the whole surface, nothing else.
     QCOMPARE(h.countInColumn(w / 2, FormHarness::white), hgt);
@@ -143,7 +143,7 @@ void TestDensity::barStepIsOneSurfacePixel()
     TForm1 &f = *h.form;
     const int x = f.ScrollBar1->value();
     f.ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(f.processor()->OriginX, x + 1);
+    QCOMPARE(f.document().engine().OriginX, x + 1);
     QCOMPARE(h.countInColumn(x + 1, FormHarness::white), d->surface.height());
     QCOMPARE(h.countInColumn(x, FormHarness::white), 1);
     // The far end of the bar puts the axis just past the surface's last column.

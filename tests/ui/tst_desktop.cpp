@@ -97,7 +97,7 @@ void TestDesktop::menuKeys()
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QTest::keyClick(f.Edit1, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(asked, 1);
-    QCOMPARE(f.processor()->Count, 3);
+    QCOMPARE(f.document().engine().Count, 3);
     QTest::keyClick(f.Edit1, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.isVisible());
     QVERIFY(h.errors.isEmpty());
@@ -158,7 +158,7 @@ void TestDesktop::dialogGoesBackToLastFolder()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(startedIn, QDir::currentPath());
-    QCOMPARE(form.processor()->Count, 5);
+    QCOMPARE(form.document().engine().Count, 5);
     QCOMPARE(dialog->directory().absolutePath(), QDir(sub).absolutePath());
 
     form.openFile(dir.filePath(QStringLiteral("elsewhere.txt")));
@@ -229,18 +229,21 @@ void TestDesktop::returnPressesButton()
     const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(target, Qt::Key(key), mods);
 
-    QVERIFY(SameBits(typed.form->processor()->Points, clicked.form->processor()->Points));
-    QCOMPARE(typed.form->processor()->Matrix, clicked.form->processor()->Matrix);
+    QVERIFY(
+        SameBits(typed.form->document().engine().Points, clicked.form->document().engine().Points));
+    QCOMPARE(typed.form->document().engine().Matrix, clicked.form->document().engine().Matrix);
     QCOMPARE(typed.errors, clicked.errors);
     QCOMPARE(typed.surface(), clicked.surface());
     QCOMPARE(typed.form->ScrollBar1->value(), 100);
     QCOMPARE(typed.form->ComboBox2->count(), 5);
     if (button.isEmpty())
-        QVERIFY(SameBits(typed.form->processor()->Points, typed.form->snapshot()));
+        QVERIFY(SameBits(
+            typed.form->document().engine().Points, typed.form->document().state().Snapshot));
     else if (text == QLatin1String("abc") || text == QLatin1String("1E400"))
         QCOMPARE(typed.errors.size(), 1);
     else
-        QVERIFY(!SameBits(typed.form->processor()->Points, typed.form->snapshot()));
+        QVERIFY(!SameBits(
+            typed.form->document().engine().Points, typed.form->document().state().Snapshot));
 }
 
 void TestDesktop::drop_data()
@@ -289,10 +292,10 @@ void TestDesktop::drop()
     QCOMPARE(drop.isAccepted(), accepted);
     QTest::qWait(0); // the file opens after the drop returns
     QCoreApplication::processEvents();
-    QCOMPARE(h.form->processor()->Count, count);
+    QCOMPARE(h.form->document().engine().Count, count);
     QCOMPARE(h.errors.size(), boxes);
     if (accepted)
-        QCOMPARE(h.form->snapshot().size(), size_t(count));
+        QCOMPARE(h.form->document().state().Snapshot.size(), size_t(count));
 }
 
 // A drop on a field would type the file's URL into it; the fields pass drops on to the window.
@@ -361,7 +364,7 @@ void TestDesktop::worldPointToolTip()
     QCoreApplication::sendEvent(area, &help);
     QCOMPARE(QToolTip::text(), text);
     QCOMPARE(h.surface(), before);
-    QVERIFY(SameBits(h.form->processor()->Points, h.form->snapshot()));
+    QVERIFY(SameBits(h.form->document().engine().Points, h.form->document().state().Snapshot));
     QToolTip::hideText();
 }
 

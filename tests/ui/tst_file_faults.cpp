@@ -171,12 +171,12 @@ void TestFileFaults::faultyOpen()
         text += line;
     }
     clean.open(text);
-    QCOMPARE(clean.form->processor()->Points, expected);
+    QCOMPARE(clean.form->document().engine().Points, expected);
 
     const TForm1 &f = *h.form;
-    QCOMPARE(h.form->processor()->Points, expected);
-    QCOMPARE(h.form->processor()->Count, int(expected.size()));
-    QCOMPARE(f.snapshot(), expected);
+    QCOMPARE(h.form->document().engine().Points, expected);
+    QCOMPARE(h.form->document().engine().Count, int(expected.size()));
+    QCOMPARE(f.document().state().Snapshot, expected);
     QCOMPARE(f.ComboBox2->count(), int(expected.size()));
     QCOMPARE(f.ComboBox2->currentText(), clean.form->ComboBox2->currentText());
     QCOMPARE(f.ScrollBar1->value(), clean.form->ScrollBar1->value());
@@ -186,7 +186,7 @@ void TestFileFaults::faultyOpen()
     // And it is the reset state.
     h.form->Button1->click();
     h.form->Button2->click();
-    QCOMPARE(h.form->processor()->Points, expected);
+    QCOMPARE(h.form->document().engine().Points, expected);
     QVERIFY(h.surface() == clean.surface());
 }
 
@@ -197,14 +197,14 @@ void TestFileFaults::repeatedOpensHoldSteady()
     FormHarness h;
     const QString path = QStringLiteral(AFFINE2D_FIXTURES "/../../examples/spiral.txt");
     h.openPath(path);
-    QCOMPARE(h.form->processor()->Count, 10000);
+    QCOMPARE(h.form->document().engine().Count, 10000);
     const int descriptors = OpenDescriptors();
     const long resident = ResidentKiB();
 
     for (int i = 1; i < 1000; ++i)
         h.openPath(path);
 
-    QCOMPARE(h.form->processor()->Count, 10000);
+    QCOMPARE(h.form->document().engine().Count, 10000);
     QCOMPARE(OpenDescriptors(), descriptors);
     if (!kAddressSanitizer) {
         // One figure is 400 KB of points; a leak of one per open would be 400 MB.

@@ -120,10 +120,10 @@ void TestForm1::startState()
     QCOMPARE(f.ScrollBar1->singleStep(), 1);
     QCOMPARE(f.ScrollBar1->pageStep(), 1);
     QCOMPARE(f.ScrollBar2->pageStep(), 1);
-    QCOMPARE(f.processor()->OriginX, 212);
-    QCOMPARE(f.processor()->OriginY, 207);
-    QCOMPARE(f.processor()->Count, 0);
-    QCOMPARE(f.processor()->Weight, 1);
+    QCOMPARE(f.document().engine().OriginX, 212);
+    QCOMPARE(f.document().engine().OriginY, 207);
+    QCOMPARE(f.document().engine().Count, 0);
+    QCOMPARE(f.document().engine().Weight, 1);
 
     QVERIFY(f.CK->isChecked());
     QCOMPARE(f.ComboBox1->count(), 3);
@@ -200,8 +200,8 @@ void TestForm1::barMoves()
     QVERIFY(h.countAll(FormHarness::white) > 0); // unchecking by itself redraws nothing
     h.form->ScrollBar1->setValue(100);
     h.form->ScrollBar2->setValue(50);
-    QCOMPARE(h.form->processor()->OriginX, 100);
-    QCOMPARE(h.form->processor()->OriginY, 50);
+    QCOMPARE(h.form->document().engine().OriginX, 100);
+    QCOMPARE(h.form->document().engine().OriginY, 50);
     QCOMPARE(h.countInColumn(100, FormHarness::white), 415);
     QCOMPARE(h.countInRow(50, FormHarness::white), 425);
     // Without clearing every earlier pair of axes stays: the start one and the one drawn after
@@ -211,9 +211,9 @@ void TestForm1::barMoves()
 
     // A click in the track moves the origin by one.
     h.form->ScrollBar1->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(h.form->processor()->OriginX, 101);
+    QCOMPARE(h.form->document().engine().OriginX, 101);
     h.form->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QCOMPARE(h.form->processor()->OriginX, 100);
+    QCOMPARE(h.form->document().engine().OriginX, 100);
 
     // At the right end the vertical axis lies one column past the surface.
     h.form->CK->setChecked(true);
@@ -232,8 +232,8 @@ void TestForm1::resetRecentres()
     h.form->Button2->click();
     QCOMPARE(h.form->ScrollBar1->value(), 212);
     QCOMPARE(h.form->ScrollBar2->value(), 207);
-    QCOMPARE(h.form->processor()->OriginX, 212);
-    QCOMPARE(h.form->processor()->OriginY, 207);
+    QCOMPARE(h.form->document().engine().OriginX, 212);
+    QCOMPARE(h.form->document().engine().OriginY, 207);
     // The rebuild always clears, whatever the check box says.
     QCOMPARE(h.countAll(FormHarness::white), 425 + 415 - 1);
     QVERIFY(h.errors.isEmpty());

@@ -188,11 +188,11 @@ void TestHistory::eachCommandOneStep()
     FormHarness h;
     TForm1 &f = *h.form;
     prepare(h);
-    const std::size_t steps = f.history().steps();
+    const std::size_t steps = f.document().history().steps();
     const Seen before(h);
     run(h, command);
     const Seen after(h);
-    QCOMPARE(f.history().steps(), steps + 1);
+    QCOMPARE(f.document().history().steps(), steps + 1);
     QVERIFY(!after.differences(before, false).isEmpty());
 
     for (int round = 0; round < 2; ++round) {
@@ -205,7 +205,7 @@ void TestHistory::eachCommandOneStep()
     for (std::size_t i = 0; i <= steps; ++i)
         f.UndoAction->trigger();
     QVERIFY(!f.UndoAction->isEnabled());
-    QCOMPARE(f.processor()->Count, 0);
+    QCOMPARE(f.document().engine().Count, 0);
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -252,12 +252,12 @@ void TestHistory::failedTransformIsNoStep()
     f.Button8->click();
     f.Button5->click();
     const Seen before(h);
-    const std::size_t steps = f.history().steps();
+    const std::size_t steps = f.document().history().steps();
     f.Edit3->setText(m1);
     f.Edit4->setText(m2);
     f.Button5->click();
     QCOMPARE(h.errors.size(), 1);
-    QCOMPARE(f.history().steps(), steps);
+    QCOMPARE(f.document().history().steps(), steps);
     QVERIFY(!f.RedoAction->isEnabled());
     // An overflow in the engine leaves its matrix set (the engine's own rule); nothing else.
     const QString changed = Seen(h).differences(before);
@@ -281,12 +281,12 @@ void TestHistory::failedRedrawIsAStep()
     QCOMPARE(h.errors,
         QStringList { ErrorGuard::applicationTitle() + "|Invalid floating point operation." });
     QVERIFY(f.UndoAction->isEnabled());
-    const TRealPix scaled = f.processor()->Points;
+    const TRealPix scaled = f.document().engine().Points;
     f.UndoAction->trigger();
     QCOMPARE(Seen(h).differences(before), QString());
     f.RedoAction->trigger();
     QCOMPARE(h.errors.size(), 2); // the redo's redraw fails again
-    QVERIFY(SameBits(f.processor()->Points, scaled));
+    QVERIFY(SameBits(f.document().engine().Points, scaled));
     QVERIFY(f.UndoAction->isEnabled());
 }
 
@@ -299,9 +299,9 @@ void TestHistory::newStepDropsRedo()
     f.Button8->click();
     f.UndoAction->trigger();
     f.UndoAction->trigger();
-    QCOMPARE(f.history().steps(), 3u);
+    QCOMPARE(f.document().history().steps(), 3u);
     f.Button3->click();
-    QCOMPARE(f.history().steps(), 2u);
+    QCOMPARE(f.document().history().steps(), 2u);
     QVERIFY(!f.RedoAction->isEnabled());
     const Seen reflected(h);
     f.UndoAction->trigger();
@@ -331,7 +331,7 @@ void TestHistory::barRuns()
     FormHarness h;
     TForm1 &f = *h.form;
     h.open(square);
-    const std::size_t opened = f.history().steps();
+    const std::size_t opened = f.document().history().steps();
     const Seen before(h);
     for (const QChar m : moves) {
         switch (m.toLatin1()) {
@@ -357,7 +357,7 @@ void TestHistory::barRuns()
             break;
         }
     }
-    QCOMPARE(f.history().steps() - opened, std::size_t(steps));
+    QCOMPARE(f.document().history().steps() - opened, std::size_t(steps));
     for (int i = 0; i < steps; ++i)
         f.UndoAction->trigger();
     QCOMPARE(Seen(h).differences(before, false), QString());
@@ -387,15 +387,15 @@ void TestHistory::budget()
     QFETCH(bool, kept);
     FormHarness h;
     TForm1 &f = *h.form;
-    f.history().setBudget(budget);
+    f.document().history().setBudget(budget);
     h.open(square);
     QCOMPARE(f.UndoAction->isEnabled(), openUndoes);
     const Seen opened(h);
     f.Button1->click();
     QCOMPARE(f.UndoAction->isEnabled(), translateUndoes);
     QVERIFY(!f.RedoAction->isEnabled());
-    QCOMPARE(f.history().current() != nullptr, kept);
-    QVERIFY(f.history().bytes() <= budget);
+    QCOMPARE(f.document().history().current() != nullptr, kept);
+    QVERIFY(f.document().history().bytes() <= budget);
     f.UndoAction->trigger();
     if (translateUndoes)
         QCOMPARE(Seen(h).differences(opened), QString());
@@ -411,25 +411,25 @@ void TestHistory::oldestStepsGoFirst()
     // Each translation adds a state and a figure; the oldest state kept holds the snapshot
     // too. Room for the latest three steps.
     constexpr std::size_t state = THistory::kStateBytes;
-    f.history().setBudget(4 * state + 5 * kSquareBytes);
+    f.document().history().setBudget(4 * state + 5 * kSquareBytes);
     QList<TRealPix> figures;
     for (int i = 0; i < 6; ++i) {
         f.Button1->click();
-        figures << f.processor()->Points;
+        figures << f.document().engine().Points;
     }
-    QCOMPARE(f.history().steps(), 3u);
+    QCOMPARE(f.document().history().steps(), 3u);
     for (int i = 0; i < 3; ++i)
         f.UndoAction->trigger();
     QVERIFY(!f.UndoAction->isEnabled());
-    QVERIFY(SameBits(f.processor()->Points, figures[2]));
+    QVERIFY(SameBits(f.document().engine().Points, figures[2]));
     // A smaller budget trims at once, never the state shown: here the last of what could be
     // redone goes.
-    f.history().setBudget(2 * state + 3 * kSquareBytes);
-    QCOMPARE(f.history().steps(), 1u);
-    QVERIFY(SameBits(f.processor()->Points, figures[2]));
+    f.document().history().setBudget(2 * state + 3 * kSquareBytes);
+    QCOMPARE(f.document().history().steps(), 1u);
+    QVERIFY(SameBits(f.document().engine().Points, figures[2]));
     f.RedoAction->trigger();
     QVERIFY(!f.RedoAction->isEnabled());
-    QVERIFY(SameBits(f.processor()->Points, figures[3]));
+    QVERIFY(SameBits(f.document().engine().Points, figures[3]));
 }
 
 // A bar's move and a reset copy no figure; a transform copies one.
@@ -438,7 +438,7 @@ void TestHistory::figuresShared()
     FormHarness h;
     TForm1 &f = *h.form;
     h.open(square);
-    const THistory &history = f.history();
+    const THistory &history = f.document().history();
     const auto grew = [&](auto command) {
         const std::uint64_t before = history.bytes();
         command();
@@ -457,7 +457,7 @@ void TestHistory::figuresShared()
     QVERIFY(s->Points.SharesWith(s->Snapshot));
     // An open shares one buffer between the window's snapshot and its step; the same bits
     // opened again take the buffer already kept.
-    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
+    QVERIFY(s->Snapshot.SharesWith(f.document().state().Snapshot));
     QCOMPARE(grew([&] { h.open(square); }), state + kSquareBytes); // the snapshot was moved
     s = history.current();
     QCOMPARE(grew([&] { h.open(square); }), state);
@@ -465,16 +465,16 @@ void TestHistory::figuresShared()
     QCOMPARE(grew([&] { h.open("2\n1;2\n3;4\n"); }), state + 2 * sizeof(TRealPoint));
     s = history.current();
     QVERIFY(s->Points.SharesWith(s->Snapshot));
-    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
-    QVERIFY(SameBits(f.snapshot(), TRealPix { { 1, 2 }, { 3, 4 } }));
+    QVERIFY(s->Snapshot.SharesWith(f.document().state().Snapshot));
+    QVERIFY(SameBits(f.document().state().Snapshot, TRealPix { { 1, 2 }, { 3, 4 } }));
     f.UndoAction->trigger();
-    QVERIFY(history.current()->Snapshot.SharesWith(f.snapshot()));
-    QCOMPARE(f.snapshot().size(), 5u);
+    QVERIFY(history.current()->Snapshot.SharesWith(f.document().state().Snapshot));
+    QCOMPARE(f.document().state().Snapshot.size(), 5u);
     f.RedoAction->trigger();
-    QVERIFY(s->Snapshot.SharesWith(f.snapshot()));
+    QVERIFY(s->Snapshot.SharesWith(f.document().state().Snapshot));
     // Dropping the oldest state hands its figures' count to the next one.
     const std::uint64_t all = history.bytes();
-    f.history().setBudget(all - 1);
+    f.document().history().setBudget(all - 1);
     QCOMPARE(history.bytes(), all - state);
 }
 
@@ -486,22 +486,22 @@ void TestHistory::stepsShareTheFigures()
     TForm1 &f = *h.form;
     h.open(square);
     const std::uint64_t copies = TRealPix::Copies();
-    const TRealPix opened = f.processor()->Points;
-    QVERIFY(opened.SharesWith(f.snapshot()));
+    const TRealPix opened = f.document().engine().Points;
+    QVERIFY(opened.SharesWith(f.document().state().Snapshot));
     f.Button1->click();
-    const TRealPix moved = f.processor()->Points;
-    QVERIFY(f.history().current()->Points.SharesWith(moved));
+    const TRealPix moved = f.document().engine().Points;
+    QVERIFY(f.document().history().current()->Points.SharesWith(moved));
     f.ScrollBar1->setValue(f.ScrollBar1->value() + 3);
     f.Button2->click();
-    QVERIFY(f.processor()->Points.SharesWith(opened));
+    QVERIFY(f.document().engine().Points.SharesWith(opened));
     for (int i = 0; i < 2; ++i) {
         f.UndoAction->trigger();
-        QVERIFY(f.processor()->Points.SharesWith(moved));
+        QVERIFY(f.document().engine().Points.SharesWith(moved));
     }
     f.UndoAction->trigger();
-    QVERIFY(f.processor()->Points.SharesWith(opened));
+    QVERIFY(f.document().engine().Points.SharesWith(opened));
     f.RedoAction->trigger();
-    QVERIFY(f.processor()->Points.SharesWith(moved));
+    QVERIFY(f.document().engine().Points.SharesWith(moved));
     QCOMPARE(TRealPix::Copies(), copies);
     QVERIFY(h.errors.isEmpty());
 }
@@ -512,18 +512,18 @@ void TestHistory::listedFigureOutlivesTheHistory()
 {
     FormHarness h;
     TForm1 &f = *h.form;
-    f.history().setBudget(0);
+    f.document().history().setBudget(0);
     h.open(square);
     f.Button1->click();
     h.open("2\n1;2\n3;4\n");
     f.Button8->click();
-    QVERIFY(!f.history().current());
+    QVERIFY(!f.document().history().current());
     const PointListModel &list = *f.pointListModel();
     QCOMPARE(list.rowCount(), 2);
     QCOMPARE(list.rowText(1), QStringLiteral("3,4"));
     h.openPath(std::nullopt);
     QCOMPARE(list.rowText(0), f.pointListModel()->rowText(0));
-    QVERIFY(f.snapshot().SharesWith(f.processor()->Points));
+    QVERIFY(f.document().state().Snapshot.SharesWith(f.document().engine().Points));
     QVERIFY(h.errors.isEmpty());
 }
 

@@ -172,7 +172,7 @@ void TestLoadMessages::boxPerKind()
     hook.reset();
     denied.reset();
 
-    QCOMPARE(h.form->processor()->Count, count);
+    QCOMPARE(h.form->document().engine().Count, count);
     QCOMPARE(h.errors, QStringList());
     if (message.isEmpty()) {
         QCOMPARE(h.warnings, QStringList());

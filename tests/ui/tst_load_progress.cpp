@@ -179,14 +179,14 @@ void TestLoadProgress::verifyBigOpened()
 {
     QVERIFY(h->errors.isEmpty());
     QVERIFY(h->warnings.isEmpty());
-    const T2DGraphProgesor &p = *h->form->processor();
+    const T2DGraphProgesor &p = h->form->document().engine();
     QCOMPARE(p.Count, kBigPoints);
     QCOMPARE(p.ScreenPoints.size(), std::size_t(kBigPoints));
     QVERIFY(SameBits(p.Points, m_serial));
-    QVERIFY(SameBits(h->form->snapshot(), m_serial));
+    QVERIFY(SameBits(h->form->document().state().Snapshot, m_serial));
     QCOMPARE(h->form->pointListModel()->rowCount(), kBigPoints);
-    QCOMPARE(h->form->openedPath(), m_big);
-    QVERIFY(h->form->history().canUndo());
+    QCOMPARE(h->form->document().state().OpenedPath, m_big);
+    QVERIFY(h->form->document().history().canUndo());
 }
 
 void TestLoadProgress::cancelLeavesWindowAsItWas_data()
@@ -300,7 +300,7 @@ void TestLoadProgress::windowPaintsButTakesNoCommand()
     verifySame(WindowState(*h), before);
     // The same clicks once the load is over do run their commands.
     QTest::mouseClick(h->form->Button1, Qt::LeftButton);
-    QVERIFY(!SameBits(h->form->processor()->Points, before.points));
+    QVERIFY(!SameBits(h->form->document().engine().Points, before.points));
 }
 
 void TestLoadProgress::smallFileShowsNoDialog()
@@ -310,7 +310,7 @@ void TestLoadProgress::smallFileShowsNoDialog()
     h->open("3\n1;2\n3;4\n5;6\n");
     QCOMPARE(ticks, 0);
     QVERIFY(!h->form->findChild<QProgressDialog *>());
-    QCOMPARE(h->form->processor()->Count, 3);
+    QCOMPARE(h->form->document().engine().Count, 3);
     QVERIFY(h->warnings.isEmpty());
 }
 
@@ -361,7 +361,7 @@ void TestLoadProgress::grownFileKeepsBarAtItsEnd()
     QCOMPARE(value, maximum);
     QVERIFY(h->errors.isEmpty());
     QVERIFY(h->warnings.isEmpty());
-    QCOMPARE(h->form->processor()->Count, 2 * kHalf);
+    QCOMPARE(h->form->document().engine().Count, 2 * kHalf);
 }
 
 QTEST_MAIN(TestLoadProgress)

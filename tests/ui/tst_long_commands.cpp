@@ -206,7 +206,7 @@ void TestLongCommands::prepare(Kind kind, const std::string &figure)
     f.ComboBox1->setCurrentIndex(0);
     f.ComboBox2->setEditText(QStringLiteral("typed"));
     QVERIFY(h->errors.isEmpty());
-    QCOMPARE(f.history().steps(), std::size_t(kind == Kind::Reset ? 4 : 3));
+    QCOMPARE(f.document().history().steps(), std::size_t(kind == Kind::Reset ? 4 : 3));
 }
 
 void TestLongCommands::addKindRows()
@@ -354,7 +354,7 @@ void TestLongCommands::completedIsSerial()
     serial.Draw(picture, clear);
 
     QVERIFY(SameBits(after.points, serial.Points));
-    QVERIFY(f.processor()->ScreenPoints == serial.ScreenPoints);
+    QVERIFY(f.document().engine().ScreenPoints == serial.ScreenPoints);
     QCOMPARE(after.count, serial.Count);
     QVERIFY(SameBits(after.matrix, serial.Matrix));
     QVERIFY(SameBits(after.product, product));
@@ -414,7 +414,7 @@ void TestLongCommands::heldArrowQueuesNoSteps()
     QVERIFY(!bar->isSliderDown());
     QTest::qWait(700);
     QCOMPARE(bar->value(), start + 1);
-    QCOMPARE(f.processor()->OriginX, start + 1);
+    QCOMPARE(f.document().engine().OriginX, start + 1);
     QVERIFY(h->errors.isEmpty());
 }
 
@@ -466,13 +466,13 @@ void TestLongCommands::closeDuringJobIsRefused()
         ++asked;
         closed = f.close();
     };
-    const std::size_t steps = f.history().steps();
+    const std::size_t steps = f.document().history().steps();
     f.Button8->click();
     QCOMPARE(asked, 1);
     QVERIFY(!closed);
     QVERIFY(f.isVisible());
     QVERIFY(h->errors.isEmpty());
-    QCOMPARE(f.history().steps(), steps + 1);
+    QCOMPARE(f.document().history().steps(), steps + 1);
 }
 
 void TestLongCommands::openDrawsUnderItsDialog_data()
@@ -515,10 +515,10 @@ void TestLongCommands::openDrawsUnderItsDialog()
     QVERIFY(h->errors.isEmpty());
     if (cancel) {
         verifySame(WindowState(*h), before);
-        QCOMPARE(f.history().steps(), std::size_t(3));
+        QCOMPARE(f.document().history().steps(), std::size_t(3));
     } else {
-        QCOMPARE(f.processor()->Count, kBigPoints / 2);
-        QCOMPARE(f.history().steps(), std::size_t(4));
+        QCOMPARE(f.document().engine().Count, kBigPoints / 2);
+        QCOMPARE(f.document().history().steps(), std::size_t(4));
     }
 }
 

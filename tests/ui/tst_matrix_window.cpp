@@ -112,7 +112,7 @@ void TestMatrixWindow::productAgainstUnitRows()
         }
         for (Row &r : rows)
             r = Through(r, TransformMatrix(kind, a, b));
-        const TExtMatrix3 &p = f.product();
+        const TExtMatrix3 &p = f.document().state().Product;
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 if (std::memcmp(&p[r][c], &rows[r][c], 10) != 0)
@@ -128,12 +128,12 @@ void TestMatrixWindow::productAgainstUnitRows()
         }
     }
     // The undo of a step brings its product back with it.
-    const TExtMatrix3 last = f.product();
+    const TExtMatrix3 last = f.document().state().Product;
     f.UndoAction->trigger();
     f.RedoAction->trigger();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            QVERIFY(std::memcmp(&f.product()[r][c], &last[r][c], 10) == 0);
+            QVERIFY(std::memcmp(&f.document().state().Product[r][c], &last[r][c], 10) == 0);
 }
 
 void TestMatrixWindow::resetAndOpenStartAgain()
@@ -232,7 +232,7 @@ void TestMatrixWindow::productBeyondDoublesShowsInfinite()
         f.Button1->click();
     }
     QCOMPARE(h.errors, QStringList());
-    QVERIFY(f.product()[2][0] > DBL_MAX);
+    QVERIFY(f.document().state().Product[2][0] > DBL_MAX);
     QCOMPARE(f.matrixWindow()->productTable()->item(2, 0)->text(), QStringLiteral("INF"));
     QCOMPARE(f.matrixWindow()->latestTable()->item(2, 0)->text(), QStringLiteral("1E289"));
 }

@@ -22,11 +22,11 @@ std::pair<TRealPix, TRealPix> OpenedAndMoved(FormHarness &h)
     if (!QTest::qWaitForWindowExposed(&f))
         qFatal("the window was not shown");
     h.open("2\n1;2\n3;4\n");
-    const TRealPix opened = f.processor()->Points;
+    const TRealPix opened = f.document().engine().Points;
     f.Button1->click();
-    if (SameBits(opened, f.processor()->Points))
+    if (SameBits(opened, f.document().engine().Points))
         qFatal("the move changed nothing");
-    return { opened, f.processor()->Points };
+    return { opened, f.document().engine().Points };
 }
 
 } // namespace
@@ -86,13 +86,13 @@ void TestMenuKeys::fromEachField()
     const auto typed = [&, text = edit->text()] { return !ownText || edit->text() == text; };
 
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(SameBits(f.processor()->Points, opened));
+    QVERIFY(SameBits(f.document().engine().Points, opened));
     QVERIFY(typed());
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(SameBits(f.processor()->Points, moved));
+    QVERIFY(SameBits(f.document().engine().Points, moved));
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
-    QVERIFY(SameBits(f.processor()->Points, moved));
+    QVERIFY(SameBits(f.document().engine().Points, moved));
     QVERIFY(typed());
 
     int opens = 0, saves = 0, exports = 0;
@@ -134,9 +134,9 @@ void TestMenuKeys::fromTheMatrixWindow()
     QVERIFY(QTest::qWaitForWindowActive(matrices));
 
     QTest::keyClick(matrices, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(SameBits(f.processor()->Points, opened));
+    QVERIFY(SameBits(f.document().engine().Points, opened));
     QTest::keyClick(matrices, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(SameBits(f.processor()->Points, moved));
+    QVERIFY(SameBits(f.document().engine().Points, moved));
     int opens = 0;
     f.AskOpenPath = [&] {
         ++opens;

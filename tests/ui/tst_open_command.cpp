@@ -41,9 +41,9 @@ void TestOpenCommand::opensFigure()
     h.form->ScrollBar1->setValue(30);
     h.open(square);
     TForm1 &f = *h.form;
-    QCOMPARE(f.processor()->Points, squarePoints);
-    QCOMPARE(f.snapshot(), squarePoints);
-    QCOMPARE(f.processor()->Count, 5);
+    QCOMPARE(f.document().engine().Points, squarePoints);
+    QCOMPARE(f.document().state().Snapshot, squarePoints);
+    QCOMPARE(f.document().engine().Count, 5);
     QCOMPARE(f.ComboBox2->count(), 5);
     QCOMPARE(f.ComboBox2->currentIndex(), 0);
     QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("0,0"));
@@ -67,7 +67,7 @@ void TestOpenCommand::resetBringsBackLoadedFigure()
     h.form->ScrollBar1->setValue(20);
     h.form->ScrollBar2->setValue(300);
     h.form->Button2->click();
-    QCOMPARE(h.form->processor()->Points, squarePoints);
+    QCOMPARE(h.form->document().engine().Points, squarePoints);
     QCOMPARE(h.form->ScrollBar1->value(), 212);
     QCOMPARE(h.form->ScrollBar2->value(), 207);
     QCOMPARE(h.surface(), opened);
@@ -81,11 +81,11 @@ void TestOpenCommand::cancelKeepsFigureAsResetState()
     h.form->ScrollBar1->setValue(50);
     h.openPath(std::nullopt);
     const TRealPix moved { { 20, 20 }, { 120, 20 }, { 120, 120 }, { 20, 120 }, { 20, 20 } };
-    QCOMPARE(h.form->snapshot(), moved);
+    QCOMPARE(h.form->document().state().Snapshot, moved);
     QCOMPARE(h.form->ScrollBar1->value(), 212);
     h.form->Button1->click();
     h.form->Button2->click();
-    QCOMPARE(h.form->processor()->Points, moved);
+    QCOMPARE(h.form->document().engine().Points, moved);
     QCOMPARE(h.form->ComboBox2->currentText(), QStringLiteral("20,20"));
     QVERIFY(h.errors.isEmpty());
 }
@@ -95,9 +95,9 @@ void TestOpenCommand::missingFileEmptiesFigure()
     FormHarness h;
     h.open(square);
     h.openPath(h.dir.filePath(QStringLiteral("does-not-exist.txt")));
-    QCOMPARE(h.form->processor()->Count, 0);
-    QVERIFY(h.form->processor()->Points.empty());
-    QVERIFY(h.form->snapshot().empty());
+    QCOMPARE(h.form->document().engine().Count, 0);
+    QVERIFY(h.form->document().engine().Points.empty());
+    QVERIFY(h.form->document().state().Snapshot.empty());
     QCOMPARE(h.form->ComboBox2->count(), 0);
     QCOMPARE(h.form->ComboBox2->currentText(), QString());
     QCOMPARE(h.countAll(FormHarness::ink()), 0);
@@ -148,9 +148,10 @@ void TestOpenCommand::reopenReadsIntoKeptArrays()
     h.openPath(path);
     QCOMPARE(FigureBlocks::Reused(), reused + 2);
     QCOMPARE(T2DGraphProgesor::Projections(), projections);
-    QCOMPARE(h.form->processor()->Count, n);
-    QCOMPARE(h.form->snapshot().size(), std::size_t(n));
-    QCOMPARE(h.form->processor()->Points[n - 1], (TRealPoint { (n - 1) % 400, (n - 1) % 300 }));
+    QCOMPARE(h.form->document().engine().Count, n);
+    QCOMPARE(h.form->document().state().Snapshot.size(), std::size_t(n));
+    QCOMPARE(
+        h.form->document().engine().Points[n - 1], (TRealPoint { (n - 1) % 400, (n - 1) % 300 }));
     QVERIFY(h.errors.isEmpty());
 
     // A small file cannot fill them: they go before its job, which must end at once, and so
@@ -163,7 +164,7 @@ void TestOpenCommand::reopenReadsIntoKeptArrays()
     };
     h.open(square);
     QCOMPARE(spareAtFirstReport, std::optional<std::size_t>(0));
-    QCOMPARE(h.form->processor()->Points, squarePoints);
+    QCOMPARE(h.form->document().engine().Points, squarePoints);
 }
 
 // A figure refused for its size replaces the one shown by an empty one, and the box's figures
@@ -187,9 +188,9 @@ void TestOpenCommand::tooLargeTellsRoomLeftByMargin()
                  QStringLiteral("100000000 точек требуют около 7,5 ГБ памяти, а свободно около "
                                 "2,0 ГБ.")),
         qPrintable(h.warnings.first()));
-    QCOMPARE(h.form->processor()->Count, 0);
-    QVERIFY(h.form->processor()->Points.empty());
-    QVERIFY(h.form->snapshot().empty());
+    QCOMPARE(h.form->document().engine().Count, 0);
+    QVERIFY(h.form->document().engine().Points.empty());
+    QVERIFY(h.form->document().state().Snapshot.empty());
     QCOMPARE(h.form->ComboBox2->count(), 0);
 }
 
@@ -226,13 +227,13 @@ void TestOpenCommand::realDialog()
     };
     answer(true);
     form.N2->trigger();
-    QCOMPARE(form.processor()->Count, 5);
+    QCOMPARE(form.document().engine().Count, 5);
     QVERIFY(shownName.isEmpty());
 
     answer(false);
     form.N2->trigger();
     QVERIFY2(shownName.contains(QStringLiteral("square.txt")), qPrintable(shownName));
-    QCOMPARE(form.processor()->Count, 5); // cancelled: the figure stays
+    QCOMPARE(form.document().engine().Count, 5); // cancelled: the figure stays
 }
 
 QTEST_MAIN(TestOpenCommand)

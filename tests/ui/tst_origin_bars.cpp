@@ -26,10 +26,9 @@ QScrollBar *bar(TForm1 &form, const QString &name)
 
 int origin(TForm1 &form, const QString &name)
 {
-    return name == QLatin1String("ScrollBar1") ? form.processor()->OriginX
-                                               : form.processor()->OriginY;
+    return name == QLatin1String("ScrollBar1") ? form.document().engine().OriginX
+                                               : form.document().engine().OriginY;
 }
-
 
 } // namespace
 

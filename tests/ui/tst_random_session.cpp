@@ -425,7 +425,7 @@ void TestRandomSession::tenThousandCommands()
         }
 
         // Every check; the text saying what went wrong is made only when it did.
-        const T2DGraphProgesor &p = *f.processor();
+        const T2DGraphProgesor &p = f.document().engine();
         QStringList wrong;
         const auto expect = [&](bool ok, auto what) {
             if (!ok)
@@ -443,12 +443,12 @@ void TestRandomSession::tenThousandCommands()
             return QStringLiteral("figure %1, expected %2")
                 .arg(FigureText(p.Points), FigureText(model.Engine.Points));
         });
-        expect(SameBits(f.snapshot(), model.Snapshot), [&] {
+        expect(SameBits(f.document().state().Snapshot, model.Snapshot), [&] {
             return QStringLiteral("reset state %1, expected %2")
-                .arg(FigureText(f.snapshot()), FigureText(model.Snapshot));
+                .arg(FigureText(f.document().state().Snapshot), FigureText(model.Snapshot));
         });
         if (command == QLatin1String("reset"))
-            expect(SameBits(p.Points, f.snapshot()),
+            expect(SameBits(p.Points, f.document().state().Snapshot),
                 [] { return QStringLiteral("reset lost the snapshot"); });
         const int rows = f.pointListModel()->rowCount();
         expect(rows == model.Rows && f.ComboBox2->count() == model.Rows, [&] {
@@ -469,7 +469,7 @@ void TestRandomSession::tenThousandCommands()
             [&] { return QStringLiteral("not the state of that step: %1").arg(restored); });
         expect(SameBits(p.Matrix, model.Engine.Matrix),
             [] { return QStringLiteral("matrix out of step"); });
-        expect(SameBits(f.product(), model.Product),
+        expect(SameBits(f.document().state().Product, model.Product),
             [] { return QStringLiteral("product out of step"); });
         expect(f.UndoAction->isEnabled() == (shown > 0)
                 && f.RedoAction->isEnabled() == (shown + 1 < timeline.size()),

@@ -120,21 +120,21 @@ void TestSaveExport::saveThenOpen()
     f.Edit4->setText(QStringLiteral("1.3"));
     f.Button8->click();
     f.Button5->click();
-    const TRealPix points = f.processor()->Points;
-    const TRealPix snapshot = f.snapshot();
+    const TRealPix points = f.document().engine().Points;
+    const TRealPix snapshot = f.document().state().Snapshot;
     const QImage picture = h.surface().copy();
 
     const QString path = h.dir.filePath(QStringLiteral("saved.txt"));
     f.AskSavePath = [&] { return std::optional<QString>(path); };
     f.N4->trigger();
     QCOMPARE(h.errors, QStringList());
-    QVERIFY(SameBits(f.processor()->Points, points));
-    QVERIFY(SameBits(f.snapshot(), snapshot));
+    QVERIFY(SameBits(f.document().engine().Points, points));
+    QVERIFY(SameBits(f.document().state().Snapshot, snapshot));
     QVERIFY(h.surface() == picture);
 
     h.openPath(path);
-    QVERIFY(SameBits(f.processor()->Points, points));
-    QCOMPARE(f.processor()->Count, 5);
+    QVERIFY(SameBits(f.document().engine().Points, points));
+    QCOMPARE(f.document().engine().Count, 5);
     QVERIFY(h.surface() == picture);
     QCOMPARE(h.errors, QStringList());
 }
@@ -145,8 +145,8 @@ void TestSaveExport::saveFailure()
     TForm1 &f = *h.form;
     h.open(figure);
     f.Button8->click();
-    const TRealPix points = f.processor()->Points;
-    const TRealPix snapshot = f.snapshot();
+    const TRealPix points = f.document().engine().Points;
+    const TRealPix snapshot = f.document().state().Snapshot;
     const QImage picture = h.surface().copy();
     const TFailingPlace made(TPlace::Folder,
         fs::path(h.dir.filePath(QStringLiteral("place")).toStdString()), "busy.txt", "");
@@ -155,8 +155,8 @@ void TestSaveExport::saveFailure()
     QCOMPARE(h.errors,
         QStringList { Box(QStringLiteral("Не удалось сохранить файл «busy.txt»: это папка.")) });
     QCOMPARE(made.Change(), QString());
-    QVERIFY(SameBits(f.processor()->Points, points));
-    QVERIFY(SameBits(f.snapshot(), snapshot));
+    QVERIFY(SameBits(f.document().engine().Points, points));
+    QVERIFY(SameBits(f.document().state().Snapshot, snapshot));
     QVERIFY(h.surface() == picture);
 }
 
@@ -295,9 +295,9 @@ void TestSaveExport::saveDialog()
 
     h.open(figure);
     f.Button8->click();
-    const TRealPix points = f.processor()->Points;
+    const TRealPix points = f.document().engine().Points;
     const QString opened = h.dir.filePath(QStringLiteral("figure1.txt"));
-    QCOMPARE(f.openedPath(), opened);
+    QCOMPARE(f.document().state().OpenedPath, opened);
 
     DialogAnswer answer;
     answer.start(&f, d);
@@ -313,7 +313,7 @@ void TestSaveExport::saveDialog()
     QCOMPARE(h.errors, QStringList());
 
     h.openPath(opened);
-    QVERIFY(SameBits(f.processor()->Points, points));
+    QVERIFY(SameBits(f.document().engine().Points, points));
 }
 
 // Ctrl+E on the window: the picture is proposed beside the file last opened, under its name;
@@ -398,8 +398,8 @@ void TestSaveExport::exportMatchesSurface()
     // put the axes over it; and more besides.
     const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
     const QRgb ink = FormHarness::ink();
-    const int originX = f.processor()->OriginX;
-    const int originY = f.processor()->OriginY;
+    const int originX = f.document().engine().OriginX;
+    const int originY = f.document().engine().OriginY;
     for (int y = 0; y < first.height(); ++y) {
         for (int x = 0; x < first.width(); ++x) {
             if (first.pixel(x, y) == ink && x != originX && y != originY)

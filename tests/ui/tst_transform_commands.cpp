@@ -55,7 +55,7 @@ void TestTransformCommands::translateThreeTimes()
     h.form->CK->setChecked(clear);
     for (int i = 0; i < 3; ++i)
         h.form->Button1->click();
-    QCOMPARE(h.form->processor()->Points, (TRealPix { { 60, 60 }, { 70, 60 } }));
+    QCOMPARE(h.form->document().engine().Points, (TRealPix { { 60, 60 }, { 70, 60 } }));
     // 60 pixels right and 60 up; without clearing the earlier positions stay, but for the
     // first, which lies on the horizontal axis that every later redraw paints over it.
     QCOMPARE(h.countInRow(147, FormHarness::ink()), 10);
@@ -84,7 +84,7 @@ void TestTransformCommands::eachPanel()
     FormHarness h;
     h.open("1\n100;0\n");
     h.form->findChild<QPushButton *>(button)->click();
-    const TRealPoint p = h.form->processor()->Points[0];
+    const TRealPoint p = h.form->document().engine().Points[0];
     QVERIFY2(std::abs(p.X - expected.X) < 1e-9 && std::abs(p.Y - expected.Y) < 1e-9,
         qPrintable(QStringLiteral("(%1, %2)").arg(p.X, 0, 'g', 17).arg(p.Y, 0, 'g', 17)));
     QVERIFY(h.errors.isEmpty());
@@ -111,7 +111,7 @@ void TestTransformCommands::eitherSeparator()
     h.form->Edit1->setText(text);
     h.form->Edit2->setText(QStringLiteral("-") + text);
     h.form->Button1->click();
-    QCOMPARE(h.form->processor()->Points[0], (TRealPoint { 1.5, -1.5 }));
+    QCOMPARE(h.form->document().engine().Points[0], (TRealPoint { 1.5, -1.5 }));
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -150,8 +150,8 @@ void TestTransformCommands::badFieldChangesNothing()
     FormHarness h;
     h.open(segment);
     h.form->Button1->click();
-    const TRealPix before = h.form->processor()->Points;
-    const TMatrix3 matrix = h.form->processor()->Matrix;
+    const TRealPix before = h.form->document().engine().Points;
+    const TMatrix3 matrix = h.form->document().engine().Matrix;
     const QImage picture = h.surface().copy();
 
     const LocaleScope scope(locale.constData());
@@ -159,8 +159,8 @@ void TestTransformCommands::badFieldChangesNothing()
     field(*h.form, edit)->setText(text);
     h.form->findChild<QPushButton *>(button)->click();
     QCOMPARE(h.errors, QStringList { ErrorGuard::applicationTitle() + QLatin1Char('|') + message });
-    QCOMPARE(h.form->processor()->Points, before);
-    QVERIFY(SameBits(h.form->processor()->Matrix, matrix));
+    QCOMPARE(h.form->document().engine().Points, before);
+    QVERIFY(SameBits(h.form->document().engine().Matrix, matrix));
     QCOMPARE(h.surface(), picture);
 }
 
@@ -176,8 +176,8 @@ void TestTransformCommands::overflowInEngine()
         QStringList {
             ErrorGuard::applicationTitle() + QStringLiteral("|Floating point overflow.") });
     // All or nothing: not even the first point moved; the matrix is the new one.
-    QCOMPARE(h.form->processor()->Points, (TRealPix { { 1, 1 }, { 1e300, 0 } }));
-    QCOMPARE(h.form->processor()->Matrix[0][0], 1e10);
+    QCOMPARE(h.form->document().engine().Points, (TRealPix { { 1, 1 }, { 1e300, 0 } }));
+    QCOMPARE(h.form->document().engine().Matrix[0][0], 1e10);
 }
 
 void TestTransformCommands::flattenThenReset()
@@ -187,9 +187,9 @@ void TestTransformCommands::flattenThenReset()
     h.form->Edit3->setText(QStringLiteral("0"));
     h.form->Edit4->setText(QStringLiteral("1"));
     h.form->Button5->click();
-    QCOMPARE(h.form->processor()->Points, (TRealPix { { 0, 7 }, { 0, 2 }, { 0, -1 } }));
+    QCOMPARE(h.form->document().engine().Points, (TRealPix { { 0, 7 }, { 0, 2 }, { 0, -1 } }));
     h.form->Button2->click();
-    QCOMPARE(h.form->processor()->Points, (TRealPix { { 5, 7 }, { -3, 2 }, { 8, -1 } }));
+    QCOMPARE(h.form->document().engine().Points, (TRealPix { { 5, 7 }, { -3, 2 }, { 8, -1 } }));
 }
 
 void TestTransformCommands::reflectTwice_data()
@@ -210,9 +210,9 @@ void TestTransformCommands::reflectTwice()
     const QImage opened = h.surface().copy();
     h.form->ComboBox1->setCurrentIndex(kind);
     h.form->Button3->click();
-    QCOMPARE(h.form->processor()->Points[0], once);
+    QCOMPARE(h.form->document().engine().Points[0], once);
     h.form->Button3->click();
-    QCOMPARE(h.form->processor()->Points[0], (TRealPoint { 3, 4 }));
+    QCOMPARE(h.form->document().engine().Points[0], (TRealPoint { 3, 4 }));
     QCOMPARE(h.surface(), opened);
 }
 
@@ -222,14 +222,14 @@ void TestTransformCommands::editingRedrawsNothing()
     h.open(segment);
     h.form->CK->setChecked(false);
     const QImage before = h.surface().copy();
-    const TRealPix points = h.form->processor()->Points;
+    const TRealPix points = h.form->document().engine().Points;
     h.form->Edit1->setText(QStringLiteral("55"));
     QTest::keyClicks(h.form->Edit9, QStringLiteral("7"));
     h.form->ComboBox1->setCurrentIndex(0);
     h.form->CK->setChecked(true);
     QCoreApplication::processEvents();
     QCOMPARE(h.surface(), before);
-    QCOMPARE(h.form->processor()->Points, points);
+    QCOMPARE(h.form->document().engine().Points, points);
 }
 
 QTEST_MAIN(TestTransformCommands)

@@ -25,7 +25,7 @@ const std::string square = "5\n0;0\n100;0\n100;100\n0;100\n0;0\n";
 QPoint PixelOf(TForm1 &f, double x, double y)
 {
     TScreenPoint at;
-    if (!f.processor()->Mapping().ToScreen(x, y, at))
+    if (!f.document().engine().Mapping().ToScreen(x, y, at))
         return QPoint(INT_MIN, INT_MIN);
     return { at.X, at.Y };
 }
@@ -132,24 +132,24 @@ void TestView::wheelZoomsAboutTheCursor()
     TForm1 &f = *h.form;
     h.open(square);
     double x, y;
-    f.processor()->Mapping().FromScreen(at.x(), at.y(), x, y);
-    const std::size_t steps = f.history().steps();
+    f.document().engine().Mapping().FromScreen(at.x(), at.y(), x, y);
+    const std::size_t steps = f.document().history().steps();
     Wheel(f, at, angle);
-    QCOMPARE(f.processor()->ScalePower, power);
+    QCOMPARE(f.document().engine().ScalePower, power);
     QCOMPARE(PixelOf(f, x, y), at);
-    QCOMPARE(f.history().steps(), steps + (power != 0));
+    QCOMPARE(f.document().history().steps(), steps + (power != 0));
     // The bars stand at the origin, their ranges holding it.
-    QCOMPARE(f.ScrollBar1->value(), f.processor()->OriginX);
-    QCOMPARE(f.ScrollBar2->value(), f.processor()->OriginY);
+    QCOMPARE(f.ScrollBar1->value(), f.document().engine().OriginX);
+    QCOMPARE(f.ScrollBar2->value(), f.document().engine().OriginY);
     if (power == 0) {
         Wheel(f, at, 60);
-        QCOMPARE(f.processor()->ScalePower, 1);
+        QCOMPARE(f.document().engine().ScalePower, 1);
         QCOMPARE(PixelOf(f, x, y), at);
     }
     // Without Ctrl the wheel zooms nothing.
-    const int32_t k = f.processor()->ScalePower;
+    const int32_t k = f.document().engine().ScalePower;
     Wheel(f, at, 120, Qt::NoModifier);
-    QCOMPARE(f.processor()->ScalePower, k);
+    QCOMPARE(f.document().engine().ScalePower, k);
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -159,12 +159,12 @@ void TestView::scaleStopsAtItsLimits()
     TForm1 &f = *h.form;
     h.open(square);
     f.zoomAt(QPoint(212, 207), 100);
-    QCOMPARE(f.processor()->ScalePower, kMaxScalePower);
+    QCOMPARE(f.document().engine().ScalePower, kMaxScalePower);
     const WindowState top(h);
     f.ZoomInAction->trigger();
     VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
     f.zoomAt(QPoint(0, 0), -1000);
-    QCOMPARE(f.processor()->ScalePower, -kMaxScalePower);
+    QCOMPARE(f.document().engine().ScalePower, -kMaxScalePower);
     const WindowState bottom(h);
     Wheel(f, QPoint(5, 5), -120);
     VerifySameWindow(WindowState(h), bottom, TScreenPointsAre::Kept);
@@ -179,14 +179,14 @@ void TestView::actualSizeBringsBackTheRebuildsView()
     const QImage start = h.surface().copy();
     f.zoomAt(QPoint(400, 10), 3);
     // The origin far off the area: the bars' ranges grow to hold it.
-    QVERIFY(f.processor()->OriginX < 0 || f.processor()->OriginX > 425 || f.processor()->OriginY < 0
-        || f.processor()->OriginY > 415);
-    QVERIFY(f.ScrollBar1->minimum() <= f.processor()->OriginX
-        && f.processor()->OriginX <= f.ScrollBar1->maximum());
-    QVERIFY(f.ScrollBar2->minimum() <= f.processor()->OriginY
-        && f.processor()->OriginY <= f.ScrollBar2->maximum());
+    QVERIFY(f.document().engine().OriginX < 0 || f.document().engine().OriginX > 425
+        || f.document().engine().OriginY < 0 || f.document().engine().OriginY > 415);
+    QVERIFY(f.ScrollBar1->minimum() <= f.document().engine().OriginX
+        && f.document().engine().OriginX <= f.ScrollBar1->maximum());
+    QVERIFY(f.ScrollBar2->minimum() <= f.document().engine().OriginY
+        && f.document().engine().OriginY <= f.ScrollBar2->maximum());
     f.ActualSizeAction->trigger();
-    QCOMPARE(f.processor()->ScalePower, 0);
+    QCOMPARE(f.document().engine().ScalePower, 0);
     QCOMPARE(f.ScrollBar1->minimum(), 0);
     QCOMPARE(f.ScrollBar1->maximum(), 425);
     QCOMPARE(f.ScrollBar1->value(), 212);
@@ -221,22 +221,22 @@ void TestView::fit()
     const WindowState before(h);
     f.FitAction->trigger();
     QVERIFY(h.errors.isEmpty());
-    QCOMPARE(f.processor()->ScalePower, power);
+    QCOMPARE(f.document().engine().ScalePower, power);
     const QSize visible = f.visibleArea();
     QCOMPARE(visible, QSize(417, 415));
-    const TFigureBox box = f.processor()->Points.Box();
+    const TFigureBox box = f.document().engine().Points.Box();
     const double cx = box.Empty() ? 0 : box.MinX / 2 + box.MaxX / 2;
     const double cy = box.Empty() ? 0 : box.MinY / 2 + box.MaxY / 2;
     QCOMPARE(PixelOf(f, cx, cy), QPoint(208, 207));
-    if (f.processor()->Count > 1) {
+    if (f.document().engine().Count > 1) {
         const QRect ink = InkBounds(h);
         QVERIFY(QRect(8, 8, 417 - 16, 415 - 16).contains(ink));
     }
-    QCOMPARE(f.ScrollBar1->value(), f.processor()->OriginX);
-    QCOMPARE(f.ScrollBar2->value(), f.processor()->OriginY);
+    QCOMPARE(f.ScrollBar1->value(), f.document().engine().OriginX);
+    QCOMPARE(f.ScrollBar2->value(), f.document().engine().OriginY);
     // The figure is as it was; undo brings back the view before.
-    QVERIFY(SameBits(f.processor()->Points, before.points));
-    if (f.history().canUndo() && f.history().steps() > before.steps) {
+    QVERIFY(SameBits(f.document().engine().Points, before.points));
+    if (f.document().history().canUndo() && f.document().history().steps() > before.steps) {
         f.UndoAction->trigger();
         VerifySameWindow(WindowState(h, kHistory), before, TScreenPointsAre::Free);
     }
@@ -257,20 +257,20 @@ void TestView::dragIsOneStep()
     Mouse(f, QEvent::MouseMove, QPoint(130, 90), Qt::LeftButton);
     Mouse(f, QEvent::MouseButtonRelease, QPoint(130, 90), Qt::NoButton);
     QCOMPARE(f.Image1->cursor().shape(), Qt::OpenHandCursor);
-    QCOMPARE(f.processor()->OriginX, 230);
-    QCOMPARE(f.processor()->OriginY, 197);
+    QCOMPARE(f.document().engine().OriginX, 230);
+    QCOMPARE(f.document().engine().OriginY, 197);
     QCOMPARE(f.ScrollBar1->value(), 230);
     QCOMPARE(f.ScrollBar2->value(), 197);
-    QCOMPARE(f.history().steps(), before.steps + 1);
+    QCOMPARE(f.document().history().steps(), before.steps + 1);
     // A move with no button held drags nothing.
     Mouse(f, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
-    QCOMPARE(f.processor()->OriginX, 230);
+    QCOMPARE(f.document().engine().OriginX, 230);
 
     // A second drag is a step of its own.
     Mouse(f, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
     Mouse(f, QEvent::MouseMove, QPoint(0, 0), Qt::LeftButton);
     Mouse(f, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::NoButton);
-    QCOMPARE(f.history().steps(), before.steps + 2);
+    QCOMPARE(f.document().history().steps(), before.steps + 2);
     f.UndoAction->trigger();
     f.UndoAction->trigger();
     VerifySameWindow(WindowState(h, kHistory), before, TScreenPointsAre::Free);
@@ -283,28 +283,28 @@ void TestView::viewLeavesTheFigure()
     TForm1 &f = *h.form;
     h.open(square);
     f.Button1->click(); // a transform: the figure and the matrices differ from the snapshot
-    const TRealPix points = f.processor()->Points;
-    const TMatrix3 matrix = f.processor()->Matrix;
-    const TExtMatrix3 product = f.product();
+    const TRealPix points = f.document().engine().Points;
+    const TMatrix3 matrix = f.document().engine().Matrix;
+    const TExtMatrix3 product = f.document().state().Product;
     f.ZoomOutAction->trigger();
     f.FitAction->trigger();
     f.zoomAt(QPoint(3, 3), 2);
     Mouse(f, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
     Mouse(f, QEvent::MouseMove, QPoint(50, 70), Qt::LeftButton);
     Mouse(f, QEvent::MouseButtonRelease, QPoint(50, 70), Qt::NoButton);
-    QVERIFY(f.processor()->Points.SharesWith(points));
-    QVERIFY(SameBits(f.processor()->Matrix, matrix));
-    QVERIFY(SameBits(f.product(), product));
+    QVERIFY(f.document().engine().Points.SharesWith(points));
+    QVERIFY(SameBits(f.document().engine().Matrix, matrix));
+    QVERIFY(SameBits(f.document().state().Product, product));
     // The reset brings back the snapshot, centred, the bars' ranges the area's again; the scale
     // stays the user's.
-    const int32_t k = f.processor()->ScalePower;
+    const int32_t k = f.document().engine().ScalePower;
     f.Button2->click();
-    QVERIFY(SameBits(f.processor()->Points, f.snapshot()));
-    QCOMPARE(f.processor()->ScalePower, k);
+    QVERIFY(SameBits(f.document().engine().Points, f.document().state().Snapshot));
+    QCOMPARE(f.document().engine().ScalePower, k);
     QCOMPARE(f.ScrollBar1->minimum(), 0);
     QCOMPARE(f.ScrollBar1->maximum(), 425);
-    QCOMPARE(f.processor()->OriginX, 212);
-    QCOMPARE(f.processor()->OriginY, 207);
+    QCOMPARE(f.document().engine().OriginX, 212);
+    QCOMPARE(f.document().engine().OriginY, 207);
     QVERIFY(h.errors.isEmpty());
 }
 
@@ -342,11 +342,11 @@ void TestView::gridToggles()
     QCOMPARE(f.GridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
     QVERIFY(f.GridAction->isCheckable() && !f.GridAction->isChecked());
     const WindowState before(h);
-    const TGridColours grid
-        = GridColoursFor(f.processor()->Colours.Background, f.processor()->Colours.Figure);
+    const TGridColours grid = GridColoursFor(
+        f.document().engine().Colours.Background, f.document().engine().Colours.Figure);
     const QRgb line = 0xFF000000u | grid.Line;
     f.GridAction->trigger();
-    QVERIFY(f.processor()->Grid.Shown);
+    QVERIFY(f.document().engine().Grid.Shown);
     QCOMPARE(h.surface().pixel(262, 3), line); // 50 units right of the origin at 1:1
     QVERIFY(h.countAll(0xFF000000u | grid.Number) > 0);
     // Its step follows the scale: 20 units at 2:1.
@@ -355,7 +355,7 @@ void TestView::gridToggles()
     f.ActualSizeAction->trigger();
     // Not a step of its own; off again, the picture is the one without it.
     f.GridAction->trigger();
-    QVERIFY(!f.processor()->Grid.Shown);
+    QVERIFY(!f.document().engine().Grid.Shown);
     QCOMPARE(h.countAll(line), 0);
     f.UndoAction->trigger();
     f.UndoAction->trigger();
