@@ -312,7 +312,8 @@ void TestHistory::newStepDropsRedo()
 void TestHistory::barRuns_data()
 {
     // Moves: "1" ScrollBar1 one step on, "2" ScrollBar2 one step on, "t" a transform, "f" a
-    // transform that fails, "u" undo then redo, "c" toggling «Очищать».
+    // transform that fails, "u" undo then redo, "c" toggling «Очищать», "g" the grid shown and
+    // hidden again, "d" a press on the drawing area and its release, a drag that moves nothing.
     QTest::addColumn<QString>("moves");
     QTest::addColumn<int>("steps");
     QTest::newRow("a run of one bar") << "11111" << 1;
@@ -322,6 +323,8 @@ void TestHistory::barRuns_data()
     QTest::newRow("a failed transform splits") << "11f11" << 2;
     QTest::newRow("undo and redo split") << "11u11" << 2;
     QTest::newRow("the check box does not") << "11c11" << 1;
+    QTest::newRow("the grid splits") << "11g11" << 2;
+    QTest::newRow("a drag that moves nothing splits") << "11d11" << 2;
 }
 
 void TestHistory::barRuns()
@@ -354,6 +357,14 @@ void TestHistory::barRuns()
             break;
         case 'c':
             f.CK->click();
+            break;
+        case 'g':
+            f.GridAction->trigger();
+            f.GridAction->trigger();
+            break;
+        case 'd':
+            QTest::mousePress(f.Image1, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::mouseRelease(f.Image1, Qt::LeftButton, {}, QPoint(50, 50));
             break;
         }
     }

@@ -147,7 +147,6 @@ TStepResult TFigureDocument::start(TJob &job)
 
 TStepResult TFigureDocument::reset(TJob &job, bool clear)
 {
-    breakRun();
     return rebuild(m_state.Snapshot, m_state.OpenedPath, job, clear);
 }
 
@@ -174,7 +173,6 @@ TRealPix TFigureDocument::keptForReset(TRealPix figure) const
 TStepResult TFigureDocument::open(const std::optional<QString> &path, TJob &job,
     const QString &drawLabel, bool clear, const LoadReport &reported)
 {
-    breakRun();
     if (!path)
         return rebuild(keptForReset(m_state.Points), m_state.OpenedPath, job, clear);
 
@@ -218,7 +216,6 @@ TStepResult TFigureDocument::open(const std::optional<QString> &path, TJob &job,
 
 TStepResult TFigureDocument::transform(const TMatrix3 &m, TJob &job, bool clear)
 {
-    breakRun();
     TWindowState next = m_state;
     next.Matrix = m;
     next.Product = MultiplyMatrix(m_state.Product, m);
@@ -254,7 +251,6 @@ TStepResult TFigureDocument::showView(
 
 TStepResult TFigureDocument::zoomAt(QPoint pixel, int steps, TJob &job, bool clear)
 {
-    breakRun();
     const TView &view = m_state.View;
     const int32_t from = view.ScalePower;
     const int32_t to
@@ -268,7 +264,6 @@ TStepResult TFigureDocument::zoomAt(QPoint pixel, int steps, TJob &job, bool cle
 
 TStepResult TFigureDocument::actualSize(TJob &job, bool clear)
 {
-    breakRun();
     const QSize area = m_surface.size();
     return showView(
         { 0, CentreOf(area.width()), CentreOf(area.height()) }, TStepKind::View, job, clear);
@@ -276,14 +271,12 @@ TStepResult TFigureDocument::actualSize(TJob &job, bool clear)
 
 TStepResult TFigureDocument::fit(QSize visible, TJob &job, bool clear)
 {
-    breakRun();
     return showView(FitView(m_state.Points.Box(), visible.width(), visible.height()),
         TStepKind::View, job, clear);
 }
 
 void TFigureDocument::beginDrag()
 {
-    breakRun();
     m_dragFrom = QPoint(m_state.View.OriginX, m_state.View.OriginY);
 }
 
@@ -298,7 +291,6 @@ TStepResult TFigureDocument::dragTo(QPoint total, TJob &job, bool clear)
 
 TStepResult TFigureDocument::showGrid(bool on, TJob &job, bool clear)
 {
-    breakRun();
     TWindowState next = m_state;
     next.View.Grid = on;
     return runStep(std::move(next), std::nullopt, job, clear);

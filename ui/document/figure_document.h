@@ -63,7 +63,8 @@ public:
     // projection with each redraw.
     void forgetProjection() { m_engine.Projected = {}; }
 
-    // Any command but a bar's move or a drag's ends a run of moves.
+    // Ends a run of moves of one bar, or of one drag, which is otherwise one step: the caller
+    // ends it before any command but such a move, also before one whose fields fail to read.
     void breakRun() { m_history.breakRun(); }
 
     // The first state: the empty figure, the origin in the middle; the history's first step.
