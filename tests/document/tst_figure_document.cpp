@@ -30,6 +30,13 @@ struct Desk
     TFigureDocument doc { surface, kHistoryBytes };
     TImmediateJob job;
 
+    // Started, and path opened as the figure.
+    void opened(const QString &path)
+    {
+        doc.start(job);
+        doc.open(path, job, kDrawLabel, false);
+    }
+
     // A surface of no pixel the document paints, so that a part that paints shows.
     static QImage Blank()
     {
@@ -299,8 +306,7 @@ void TestFigureDocument::openThenReset()
 void TestFigureDocument::openNothingKeepsTheFigure()
 {
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     const TMatrix3 m = RotationMatrix(0.7);
     d.doc.transform(m, d.job, false);
     const TRealPix transformed = d.doc.state().Points;
@@ -338,8 +344,7 @@ void TestFigureDocument::transform()
 {
     QFETCH(TMatrix3, m);
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     const TMatrix3 first = ScaleMatrix(2, 2);
     d.doc.transform(first, d.job, false);
     const TWindowState before = d.doc.state();
@@ -600,8 +605,7 @@ void TestFigureDocument::zoomKeepsThePixelsPoint()
     QFETCH(QPoint, pixel);
     QFETCH(int, steps);
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     d.doc.moveOrigin(true, 250, d.job, false);
     const int32_t power = d.doc.state().View.ScalePower;
     double x = 0;
@@ -621,8 +625,7 @@ void TestFigureDocument::zoomKeepsThePixelsPoint()
 void TestFigureDocument::viewShownAlreadyIsNoStep()
 {
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     const QImage opened = d.surface.copy();
     std::size_t steps = d.doc.history().steps();
     QCOMPARE(d.doc.actualSize(d.job, false).End, TStepEnd::Unchanged);
@@ -686,8 +689,7 @@ void TestFigureDocument::fitOfAFlatFigure()
 void TestFigureDocument::barsReachHoldTheOrigin()
 {
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     d.doc.beginDrag();
     QCOMPARE(d.doc.dragTo(QPoint(400, -300), d.job, false).End, TStepEnd::Shown);
     QCOMPARE(d.doc.state().View, (TView { 0, 612, -93, 0, 612, -93, 415, false }));
@@ -766,8 +768,7 @@ void TestFigureDocument::barRuns()
     QFETCH(QByteArray, moves);
     QFETCH(int, steps);
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     const TWindowState before = d.doc.state();
     const std::size_t historySteps = d.doc.history().steps();
     int32_t value = 10;
@@ -814,8 +815,7 @@ void TestFigureDocument::reopenedFileShowsItsLastPoint()
 void TestFigureDocument::identicalReopenSharesTheSnapshot()
 {
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     const TRealPix first = d.doc.state().Snapshot;
     d.doc.open(m_figure, d.job, kDrawLabel, false);
     QVERIFY(d.doc.state().Snapshot.SharesWith(first));
@@ -847,8 +847,7 @@ void TestFigureDocument::chooseListed()
     QFETCH(bool, listed);
     QFETCH(QPoint, pixel);
     Desk d;
-    d.doc.start(d.job);
-    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    d.opened(m_figure);
     d.doc.zoomAt(QPoint(212, 207), 1, d.job, false);
     d.doc.transform(MultiplyMatrix(ScaleMatrix(2, 2), TranslationMatrix(1, -1)), d.job, false);
     d.doc.moveOrigin(true, 100, d.job, false);
