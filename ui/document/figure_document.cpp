@@ -55,11 +55,13 @@ TFigureDocument::TFigureDocument(
 TStepResult TFigureDocument::rebuild(const TRealPix &snapshot, QString opened, TJob &job,
     bool clear, std::optional<TShownFigure> projected)
 {
-    // A cancel in any of its draws puts back the state and the picture from before.
-    const TWindowState before = m_state;
-    QImage picture = m_surface.copy();
+    // A cancel leaves everything as it was; once a bar's move has been taken, by putting back
+    // the state and the picture from before it.
+    std::optional<TWindowState> before;
+    QImage picture;
     const auto cancelled = [&] {
-        restore(before, picture);
+        if (before)
+            restore(*before, picture);
         return Cancelled();
     };
     TWindowState next = m_state;
@@ -82,6 +84,10 @@ TStepResult TFigureDocument::rebuild(const TRealPix &snapshot, QString opened, T
             if (position == origin)
                 continue;
             origin = position;
+            if (!before) {
+                before = m_state;
+                picture = m_surface.copy();
+            }
             TStepResult moved = runStep(
                 next, std::nullopt, job, clear, false, std::exchange(projected, std::nullopt));
             if (moved.End == TStepEnd::Cancelled)
@@ -105,11 +111,7 @@ void TFigureDocument::restore(const TWindowState &state, QImage &picture)
 {
     m_state = state;
     m_engine.AssignPoints(state.Points);
-    m_engine.OriginX = state.View.OriginX;
-    m_engine.OriginY = state.View.OriginY;
-    m_engine.ScalePower = state.View.ScalePower;
-    m_engine.Matrix = state.Matrix;
-    m_engine.Grid.Shown = state.View.Grid;
+    PutView(m_engine, state);
     m_surface.swap(picture);
 }
 

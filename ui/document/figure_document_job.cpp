@@ -5,33 +5,25 @@
 
 #include <atomic>
 
-namespace {
-
-// What the work takes of a state, and the shown engine back from the work, besides the arrays.
-void CopyView(T2DGraphProgesor &to, const T2DGraphProgesor &from)
+void PutView(T2DGraphProgesor &engine, const TWindowState &state)
 {
-    to.OriginX = from.OriginX;
-    to.OriginY = from.OriginY;
-    to.ScalePower = from.ScalePower;
-    to.Matrix = from.Matrix;
-    to.Grid = from.Grid;
+    engine.OriginX = state.View.OriginX;
+    engine.OriginY = state.View.OriginY;
+    engine.ScalePower = state.View.ScalePower;
+    engine.Grid.Shown = state.View.Grid;
+    engine.Matrix = state.Matrix;
 }
-
-} // namespace
 
 TFigureDocumentJob::TFigureDocumentJob(T2DGraphProgesor &shown, const QImage &surface,
     const TWindowState &next, std::optional<TShownFigure> projected)
     : m_shown(shown)
+    , m_next(next)
     , m_before(shown.TakeShown())
     , m_picture(surface.copy())
 {
     m_work.Colours = shown.Colours;
     m_work.Grid = shown.Grid;
-    m_work.Grid.Shown = next.View.Grid;
-    m_work.OriginX = next.View.OriginX;
-    m_work.OriginY = next.View.OriginY;
-    m_work.ScalePower = next.View.ScalePower;
-    m_work.Matrix = next.Matrix;
+    PutView(m_work, next);
     if (projected) {
         m_work.Show(std::move(*projected));
         return;
@@ -91,7 +83,7 @@ std::exception_ptr TFigureDocumentJob::take(QImage &surface) noexcept
 {
     m_taken = true;
     m_shown.Show(m_work.TakeShown());
-    CopyView(m_shown, m_work);
+    PutView(m_shown, m_next);
     surface.swap(m_picture);
     return m_failure;
 }

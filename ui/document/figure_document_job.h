@@ -10,6 +10,9 @@
 
 class TJob;
 
+// The engine draws at the state's view and grid, with its latest matrix.
+void PutView(T2DGraphProgesor &engine, const TWindowState &state);
+
 // One drawn part of a document's step: an engine of its own draws the next state into a copy of
 // the surface, off the caller's thread as a part of a TJob, and the shown engine takes what it
 // made only once it is complete, so that a cancel leaves everything as it was. The shown
@@ -18,8 +21,9 @@ class TJob;
 class TFigureDocumentJob
 {
 public:
-    // The work shows next: its figure (or, given, that figure already projected at next's
-    // view, as a load makes it), view and matrix, in the shown engine's colours and grid font.
+    // The work shows next, which outlives it: its figure (or, given, that figure already projected
+    // at next's view, as a load makes it), view and matrix, in the shown engine's colours and grid
+    // font.
     TFigureDocumentJob(T2DGraphProgesor &shown, const QImage &surface, const TWindowState &next,
         std::optional<TShownFigure> projected = std::nullopt);
     ~TFigureDocumentJob();
@@ -42,6 +46,7 @@ public:
 
 private:
     T2DGraphProgesor &m_shown;
+    const TWindowState &m_next;
     T2DGraphProgesor m_work;
     TShownFigure m_before; // the shown engine's, taken out until the work is taken or dropped
     QImage m_picture;
