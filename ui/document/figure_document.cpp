@@ -111,7 +111,7 @@ void TFigureDocument::restore(const TWindowState &state, QImage &picture)
 {
     m_state = state;
     m_engine.AssignPoints(state.Points);
-    PutView(m_engine, state);
+    PutView(m_engine, state.View, state.Matrix);
     m_surface.swap(picture);
 }
 

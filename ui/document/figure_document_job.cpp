@@ -5,25 +5,26 @@
 
 #include <atomic>
 
-void PutView(T2DGraphProgesor &engine, const TWindowState &state)
+void PutView(T2DGraphProgesor &engine, const TView &view, const TMatrix3 &matrix)
 {
-    engine.OriginX = state.View.OriginX;
-    engine.OriginY = state.View.OriginY;
-    engine.ScalePower = state.View.ScalePower;
-    engine.Grid.Shown = state.View.Grid;
-    engine.Matrix = state.Matrix;
+    engine.OriginX = view.OriginX;
+    engine.OriginY = view.OriginY;
+    engine.ScalePower = view.ScalePower;
+    engine.Grid.Shown = view.Grid;
+    engine.Matrix = matrix;
 }
 
 TFigureDocumentJob::TFigureDocumentJob(T2DGraphProgesor &shown, const QImage &surface,
     const TWindowState &next, std::optional<TShownFigure> projected)
     : m_shown(shown)
-    , m_next(next)
+    , m_view(next.View)
+    , m_matrix(next.Matrix)
     , m_before(shown.TakeShown())
     , m_picture(surface.copy())
 {
     m_work.Colours = shown.Colours;
     m_work.Grid = shown.Grid;
-    PutView(m_work, next);
+    PutView(m_work, m_view, m_matrix);
     if (projected) {
         m_work.Show(std::move(*projected));
         return;
@@ -83,7 +84,7 @@ std::exception_ptr TFigureDocumentJob::take(QImage &surface) noexcept
 {
     m_taken = true;
     m_shown.Show(m_work.TakeShown());
-    PutView(m_shown, m_next);
+    PutView(m_shown, m_view, m_matrix);
     surface.swap(m_picture);
     return m_failure;
 }

@@ -10,8 +10,8 @@
 
 class TJob;
 
-// The engine draws at the state's view and grid, with its latest matrix.
-void PutView(T2DGraphProgesor &engine, const TWindowState &state);
+// The engine draws at a state's view and grid, with its latest matrix.
+void PutView(T2DGraphProgesor &engine, const TView &view, const TMatrix3 &matrix);
 
 // One drawn part of a document's step: an engine of its own draws the next state into a copy of
 // the surface, off the caller's thread as a part of a TJob, and the shown engine takes what it
@@ -21,7 +21,7 @@ void PutView(T2DGraphProgesor &engine, const TWindowState &state);
 class TFigureDocumentJob
 {
 public:
-    // The work shows next, which outlives it: its figure (or, given, that figure already projected
+    // The work shows next: its figure (or, given, that figure already projected
     // at next's view, as a load makes it), view and matrix, in the shown engine's colours and grid
     // font.
     TFigureDocumentJob(T2DGraphProgesor &shown, const QImage &surface, const TWindowState &next,
@@ -46,7 +46,8 @@ public:
 
 private:
     T2DGraphProgesor &m_shown;
-    const TWindowState &m_next;
+    const TView m_view; // next's, which the shown engine takes with the work
+    const TMatrix3 m_matrix;
     T2DGraphProgesor m_work;
     TShownFigure m_before; // the shown engine's, taken out until the work is taken or dropped
     QImage m_picture;
