@@ -197,8 +197,12 @@ void TestViewGrid::numbersNeverLie()
             QVERIFY2(Spaced(box, TextBox(metrics, at2, text2), gap),
                 (what + " and " + text2.toUtf8()).constData());
         }
+        // A whole number of tenths, hundredths..., as the decimal it is.
         const double value = StrToFloat(text.toStdString(), d);
-        QCOMPARE(text, QString::fromStdString(FloatToShortestText(value, d)));
+        const TGridStep decade { 1, GridStepFor(map.Scale).Exponent };
+        QCOMPARE(text,
+            QString::fromStdString(
+                FloatToShortestText(decade.Multiple(std::llround(value / decade.Value())), d)));
         int32_t sx = 0, sy = 0;
         QVERIFY(map.ScreenX(value, sx) && map.ScreenY(value, sy));
         const bool column = std::count(laid.Columns.begin(), laid.Columns.end(), sx) && sx <= at.x()
@@ -213,6 +217,10 @@ void TestViewGrid::numbersNeverLie()
     QVERIFY2(across > 0 && up > 0, qPrintable(texts.join(' ')));
     for (const QString &t : shown)
         QVERIFY2(texts.contains(t), qPrintable(t + " not in " + texts.join(' ')));
+    // The lines under the numbers are still far enough apart to be told apart.
+    for (const std::vector<int> &lines : { laid.Columns, laid.Rows })
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            QVERIFY(std::abs(lines[i] - lines[i - 1]) >= kGridMinPixels);
 
     // Drawn, no number's pixel is out of the visible part.
     TGridStyle style { true, font, visible };
