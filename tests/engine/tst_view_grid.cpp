@@ -80,6 +80,7 @@ private slots:
     void multiplesAreTheDecimals();
     void numbersNeverLie_data();
     void numbersNeverLie();
+    void noRoomNoNumbers();
     void coloursStandApart();
     void linesUnderAxesAndFigure();
     void redrawWithoutClearingReplacesTheGrid();
@@ -143,6 +144,11 @@ void TestViewGrid::numbersNeverLie_data()
     QTest::newRow("128:1") << 7 << mx << my << kBesideBar << 9
                            << QStringList { "0.5", "1.5", "-1.5" };
     QTest::newRow("64:1") << 6 << mx << my << kBesideBar << 9 << QStringList { "1", "-3" };
+    // Zoomed in from the start about the visible part's middle, 208: the Y axis off to the right.
+    QTest::newRow("64:1 zoomed in")
+        << 6 << 464 << my << kBesideBar << 9 << QStringList { "-1", "2" };
+    QTest::newRow("128:1 zoomed in")
+        << 7 << 720 << my << kBesideBar << 9 << QStringList { "-3.5", "1.5" };
     QTest::newRow("1:2^20") << -20 << mx << my << kBesideBar << 9 << QStringList {};
     QTest::newRow("1:2^30") << -30 << mx << my << kBesideBar << 9 << QStringList {};
     QTest::newRow("2^24:1 far out")
@@ -232,6 +238,17 @@ void TestViewGrid::numbersNeverLie()
         for (int x = 0; x < surface.width(); ++x)
             if (!seen.contains(x, y))
                 QVERIFY(surface.pixel(x, y) != (0xFF000000u | colours.Number));
+}
+
+void TestViewGrid::noRoomNoNumbers()
+{
+    const TScreenMapping map { 212, 207, 1 };
+    for (const QSize visible : { QSize(0, 0), QSize(4, 415), QSize(417, 6) }) {
+        const TLaidOut laid = LaidOut(map, NumbersFont(9), visible);
+        QVERIFY(laid.Numbers.empty());
+        QCOMPARE(laid.Columns.size(), std::size_t { 9 });
+        QCOMPARE(laid.Rows.size(), std::size_t { 9 });
+    }
 }
 
 void TestViewGrid::coloursStandApart()
