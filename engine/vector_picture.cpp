@@ -82,7 +82,7 @@ bool SaveSvgPicture(
             + Exact(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72)
             + "px\">\n";
         LayOutGrid(
-            map, font, width, height,
+            map, font, width, height, view.Grid.Visible,
             [&](QLine l) {
                 // A line ends on its last pixel's far edge.
                 const bool column = l.x1() == l.x2();

@@ -43,6 +43,110 @@ uint32_t Apart(uint32_t c, std::initializer_list<uint32_t> others)
     return c;
 }
 
+// A text's pixels: [Left, Right) x [Top, Bottom).
+struct TBox
+{
+    int64_t Left, Top, Right, Bottom;
+};
+
+// At least gap pixels between them, across or up.
+bool Spaced(const TBox &a, const TBox &b, int64_t gap)
+{
+    return std::max(b.Left - a.Right, a.Left - b.Right) >= gap
+        || std::max(b.Top - a.Bottom, a.Top - b.Bottom) >= gap;
+}
+
+// A number of the grid: its text, where the text starts on its baseline and the pixels it
+// covers.
+struct TNumber
+{
+    QString Text;
+    QPoint At;
+    TBox Box;
+};
+
+// The numbers' font measured: a text's box is its advance over the font's height, and its ink
+// besides, which may reach past them.
+struct TTextBoxes
+{
+    explicit TTextBoxes(const QFont &font)
+        : Metrics(font)
+        , Ascent(Metrics.ascent())
+        , Height(Metrics.ascent() + Metrics.descent())
+        , Gap(std::max(1, Metrics.horizontalAdvance(QLatin1Char('0'))))
+    { }
+    TBox Box(QPoint at, const QString &text) const
+    {
+        const QRect ink = Metrics.boundingRect(text).translated(at);
+        const int64_t left = std::min(at.x(), ink.left());
+        const int64_t top = std::min(at.y() - Ascent, ink.top());
+        return { left, top,
+            std::max<int64_t>(int64_t { at.x() } + Metrics.horizontalAdvance(text),
+                int64_t { ink.left() } + ink.width()),
+            std::max<int64_t>(
+                int64_t { at.y() } - Ascent + Height, int64_t { ink.top() } + ink.height()) };
+    }
+    // The number, when all of it lies in seen.
+    void Keep(std::vector<TNumber> &to, const TBox &seen, QPoint at, QString text) const
+    {
+        const TBox box = Box(at, text);
+        if (box.Left >= seen.Left && box.Top >= seen.Top && box.Right <= seen.Right
+            && box.Bottom <= seen.Bottom)
+            to.push_back({ std::move(text), at, box });
+    }
+
+    QFontMetrics Metrics;
+    int Ascent, Height, Gap;
+};
+
+// The next step of the 1, 2, 5 series.
+TGridStep Coarser(TGridStep s)
+{
+    if (s.Digit == 5)
+        return { 1, s.Exponent + 1 };
+    return { s.Digit == 1 ? 2 : 5, s.Exponent };
+}
+
+// The lines under numbers every numbered world units: those of step where a whole number of them
+// makes one of numbered, else numbered's own (5 of 2 in one decade is not whole).
+TGridStep LinesUnder(TGridStep numbered, TGridStep step)
+{
+    int64_t units = numbered.Digit;
+    for (int e = step.Exponent; e < numbered.Exponent; ++e)
+        units *= 10;
+    return units % step.Digit == 0 ? step : numbered;
+}
+
+// The multiples m of step between the world values a and b (either first).
+template <typename Each>
+void Multiples(TGridStep step, double a, double b, Each &&each)
+{
+    const double unit = step.Value();
+    const double lo = std::ceil(std::min(a, b) / unit);
+    const double hi = std::floor(std::max(a, b) / unit);
+    if (!(hi - lo < 4096)) // a view the grid cannot place; its lines would not be apart
+        return;
+    for (double m = lo; m <= hi; ++m)
+        each(static_cast<int64_t>(m));
+}
+
+// An axis's numbers at the multiples of the fewest world units, of the 1, 2, 5 series from step
+// up, for which neighbours stand gap apart: numbers that touched would read as one. at lays out
+// the numbers of a step in their lines' order. The step is given back too.
+template <typename Layout>
+std::pair<std::vector<TNumber>, TGridStep> Spread(const Layout &at, TGridStep step, int gap)
+{
+    // Far sooner than this the numbers are a whole area apart, and so one at most.
+    for (int tries = 0; tries < 64; ++tries, step = Coarser(step)) {
+        std::vector<TNumber> numbers = at(step);
+        if (std::adjacent_find(numbers.begin(), numbers.end(),
+                [&](const TNumber &a, const TNumber &b) { return !Spaced(a.Box, b.Box, gap); })
+            == numbers.end())
+            return { std::move(numbers), step };
+    }
+    return { {}, step };
+}
+
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 uint32_t Opaque(uint32_t rgb)
@@ -95,61 +199,75 @@ void EraseGrid(QImage &surface, const TGridColours &colours, uint32_t background
     }
 }
 
-void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height,
+void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height, QSize visible,
     const std::function<void(QLine)> &line,
     const std::function<void(QPoint, const QString &)> &text)
 {
     const TGridStep step = GridStepFor(map.Scale);
-    const double unit = step.Value();
-    const char d = DecimalSeparator();
-    const auto number = [&](int64_t m) {
-        return QString::fromStdString(FloatToShortestText(step.Multiple(m), d));
-    };
-    // The multiples whose lines fall on [0, pixels): those between the world values at the
-    // edges, each placed by the mapping, as a point there would be.
-    const auto multiples = [&](double a, double b, auto &&each) {
-        const double lo = std::ceil(std::min(a, b) / unit);
-        const double hi = std::floor(std::max(a, b) / unit);
-        if (!(hi - lo < 4096)) // a view the grid cannot place; its lines would not be apart
-            return;
-        for (double m = lo; m <= hi; ++m)
-            each(static_cast<int64_t>(m));
-    };
     double x0, y0, x1, y1;
     map.FromScreen(0, 0, x0, y0);
     map.FromScreen(width - 1, height - 1, x1, y1);
 
-    const QFontMetrics metrics(font);
-    // The numbers along each axis, kept inside the area when the axis is off it.
-    const int textHeight = metrics.height();
-    const int axisY = static_cast<int>(
-        std::clamp<int64_t>(map.OriginY, 0, std::max(0, height - textHeight - 2)));
-    const int axisX = static_cast<int>(std::clamp<int64_t>(map.OriginX, 0, width));
-    const int below = axisY + 1 + metrics.ascent();
+    const TTextBoxes boxes(font);
+    const TBox seen { 0, 0, visible.isValid() ? std::clamp(visible.width(), 0, width) : width,
+        visible.isValid() ? std::clamp(visible.height(), 0, height) : height };
+    const char d = DecimalSeparator();
+    const auto shown = [d](double v) { return QString::fromStdString(FloatToShortestText(v, d)); };
+    // The X numbers run below the X axis, right of their lines; the Y numbers above theirs, right
+    // of the Y axis; each axis's at the visible part's edge when the axis is off it. Each is
+    // placed by the mapping, as a point at its value would be.
+    const int64_t axisY
+        = std::clamp<int64_t>(map.OriginY, 0, std::max<int64_t>(0, seen.Bottom - boxes.Height - 2));
+    const int below = static_cast<int>(axisY) + 1 + boxes.Ascent;
+    const auto across = [&](TGridStep every) {
+        std::vector<TNumber> numbers;
+        Multiples(every, x0, x1, [&](int64_t m) {
+            const double x = every.Multiple(m);
+            int32_t sx;
+            if (map.ScreenX(x, sx) && sx >= 0 && sx < seen.Right)
+                boxes.Keep(numbers, seen, QPoint(sx + 2, below), shown(x));
+        });
+        return numbers;
+    };
+    const auto up = [&](TGridStep every) {
+        std::vector<TNumber> numbers;
+        Multiples(every, y0, y1, [&](int64_t m) {
+            const double y = every.Multiple(m);
+            int32_t sy;
+            // The Y axis's zero is the X axis's.
+            if (m == 0 || !map.ScreenY(y, sy) || sy < 0 || sy >= seen.Bottom)
+                return;
+            QString t = shown(y);
+            const TBox from0 = boxes.Box({}, t);
+            const int64_t left = std::clamp<int64_t>(
+                map.OriginX + 2, -from0.Left, std::max(-from0.Left, seen.Right - from0.Right));
+            boxes.Keep(numbers, seen, QPoint(static_cast<int>(left), sy - 2), std::move(t));
+        });
+        return numbers;
+    };
+    const auto [xNumbers, xStep] = Spread(across, step, boxes.Gap);
+    const auto [yNumbers, yStep] = Spread(up, step, boxes.Gap);
 
-    multiples(x0, x1, [&](int64_t m) {
+    const TGridStep columns = LinesUnder(xStep, step);
+    Multiples(columns, x0, x1, [&](int64_t m) {
         int32_t sx;
-        if (!map.ScreenX(step.Multiple(m), sx) || sx < 0 || sx >= width)
-            return;
-        line(QLine(sx, 0, sx, height - 1));
-        const QString shown = m != 0 ? number(m) : QString();
-        // A number cut at the area's edge would read as another.
-        if (m != 0 && sx + 2 + metrics.horizontalAdvance(shown) <= width)
-            text(QPoint(sx + 2, below), shown);
+        if (map.ScreenX(columns.Multiple(m), sx) && sx >= 0 && sx < width)
+            line(QLine(sx, 0, sx, height - 1));
     });
-    multiples(y0, y1, [&](int64_t m) {
+    const TGridStep rows = LinesUnder(yStep, step);
+    Multiples(rows, y0, y1, [&](int64_t m) {
         int32_t sy;
-        if (!map.ScreenY(step.Multiple(m), sy) || sy < 0 || sy >= height)
-            return;
-        line(QLine(0, sy, width - 1, sy));
-        if (m == 0)
-            return;
-        const QString shown = number(m);
-        const int room = std::max(0, width - metrics.horizontalAdvance(shown));
-        text(QPoint(std::clamp(axisX + 2, 0, room), sy - 2), shown);
+        if (map.ScreenY(rows.Multiple(m), sy) && sy >= 0 && sy < height)
+            line(QLine(0, sy, width - 1, sy));
     });
-    if (map.OriginX >= 0 && map.OriginX < width && map.OriginY >= 0 && map.OriginY < height)
-        text(QPoint(axisX + 2, below), QStringLiteral("0"));
+    for (const TNumber &n : xNumbers)
+        text(n.At, n.Text);
+    // Where the two meet, the X numbers stay: they hold the origin's.
+    for (const TNumber &n : yNumbers) {
+        if (std::all_of(xNumbers.begin(), xNumbers.end(),
+                [&](const TNumber &o) { return Spaced(n.Box, o.Box, boxes.Gap); }))
+            text(n.At, n.Text);
+    }
 }
 
 QFont GridFont(const TGridStyle &style)
@@ -174,7 +292,7 @@ void PaintGrid(QPainter &p, const TScreenMapping &map, const TGridStyle &style,
     std::vector<std::pair<QPoint, QString>> numbers;
     p.setPen(linePen);
     LayOutGrid(
-        map, font, width, height, [&](QLine l) { p.drawLine(l); },
+        map, font, width, height, style.Visible, [&](QLine l) { p.drawLine(l); },
         [&](QPoint at, const QString &t) { numbers.emplace_back(at, t); });
     p.setPen(numberPen);
     for (const auto &[at, t] : numbers)

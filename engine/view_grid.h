@@ -8,6 +8,7 @@
 #include <QFont>
 
 #include <QLine>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -37,6 +38,10 @@ struct TGridStyle
 {
     bool Shown = false;
     QFont Font; // the numbers'; the window's, smaller
+    // The part of the area, from its top left corner, that the window's bars leave in sight, in
+    // the surface's pixels: the numbers are drawn whole in it or not at all. Invalid (the
+    // default): the whole area.
+    QSize Visible;
 };
 
 // The grid's colours for a background and a figure colour (0xRRGGBB): the lines' nearer the
@@ -57,8 +62,13 @@ void DrawGrid(QImage &surface, const TScreenMapping &map, const TGridStyle &styl
     const TGridColours &colours, uint32_t background);
 
 // The grid's lines and numbers at the view's mapping over width x height pixels, for any
-// painter: each line from pixel to pixel, each number with its text's baseline start.
-void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height,
+// painter: each line from pixel to pixel, each number with its text's baseline start. An axis's
+// numbers are every step of GridStepFor, or of a larger 1, 2, 5 x 10^n, the smallest for which no
+// two come closer than a digit's width; its lines keep the finer step where a whole number of them
+// make one of the numbers' step, and follow the numbers where not (2 into 5). The numbers lie whole
+// in the visible part (TGridStyle::Visible), at its edge when their axis is off it; a Y number that
+// would come near an X number where the two axes meet is left out.
+void LayOutGrid(const TScreenMapping &map, const QFont &font, int width, int height, QSize visible,
     const std::function<void(QLine)> &line,
     const std::function<void(QPoint, const QString &)> &text);
 // The numbers' font: the style's, drawn in one colour.

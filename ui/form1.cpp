@@ -88,6 +88,7 @@ TForm1::TForm1(QWidget *parent)
     const QSize clientSize = centralWidget()->size();
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
     move(11, 104);
+    m_doc->setVisibleArea(visibleArea());
 
     // The start state is the one the first step goes back to.
     guarded([this] {

@@ -6,7 +6,9 @@
 #include "errors.h"
 #include "graph_processor.h"
 #include "save_failure.h"
+#include "screen_rounding.h"
 #include "vector_picture.h"
+#include "view_grid.h"
 
 #include <QFile>
 #include <QImage>
@@ -129,6 +131,7 @@ private slots:
     void svgKeepsTheFigureExactly();
     void rendersAsTheSurface_data();
     void rendersAsTheSurface();
+    void svgNumbersAreTheWindows();
     void pdfIsOnePageOfTheArea();
     void bySuffix();
     void notFiniteWritesNothing();
@@ -216,6 +219,36 @@ void TestVectorPicture::rendersAsTheSurface()
         }
     }
     QVERIFY(ink > 100);
+}
+
+// The numbers are the window's, at its places: with the Y axis under the window's bar, beside it.
+void TestVectorPicture::svgNumbersAreTheWindows()
+{
+    T2DGraphProgesor view = View({ { 0, 0 }, { 100, 50 } }, 420, 207, 0);
+    view.Grid.Shown = true;
+    view.Grid.Font.setPixelSize(9);
+    view.Grid.Visible = QSize(417, 415);
+    QStringList laid;
+    LayOutGrid(
+        view.Mapping(), GridFont(view.Grid), 425, 415, view.Grid.Visible, [](QLine) {},
+        [&](QPoint at, const QString &t) {
+            laid << QStringLiteral("%1 %2 %3").arg(at.x()).arg(at.y()).arg(t);
+        });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("figure.svg"));
+    SaveSvgPicture(Local(path), view, QSize(425, 415));
+    QStringList written;
+    QXmlStreamReader xml(Bytes(path));
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && xml.name() == QLatin1String("text")) {
+            const auto a = xml.attributes();
+            written << QStringLiteral("%1 %2 %3")
+                           .arg(a.value("x"), a.value("y"), xml.readElementText());
+        }
+    }
+    QVERIFY(laid.size() > 10);
+    QCOMPARE(written, laid);
 }
 
 void TestVectorPicture::pdfIsOnePageOfTheArea()

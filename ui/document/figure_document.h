@@ -59,6 +59,9 @@ public:
     THistory &history() { return m_history; }
     QImage &surface() { return m_surface; }
 
+    // The part of the surface the window's bars leave in sight, which the grid's numbers keep to.
+    void setVisibleArea(QSize visible) { m_engine.Grid.Visible = visible; }
+
     // The next draw projects afresh, as after a change of the figure: the benchmarks time a
     // projection with each redraw.
     void forgetProjection() { m_engine.Projected = {}; }
