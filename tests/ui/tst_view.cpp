@@ -6,6 +6,7 @@
 #include "screen_rounding.h"
 #include "view_grid.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -57,6 +60,41 @@ QRect InkBounds(FormHarness &h)
     return r;
 }
 
+// The menus as the window has them in full: a title with its accelerator each, and «Справка»
+// after «Вид»; what is missing here is added as the window will.
+void WithAllMenus(TForm1 &f)
+{
+    bool help = false;
+    for (QAction *menu : f.menuBar()->actions()) {
+        if (!menu->text().contains(QLatin1Char('&')))
+            menu->setText(QLatin1Char('&') + menu->text());
+        help = help || menu->text().remove(QLatin1Char('&')) == QStringLiteral("Справка");
+    }
+    if (!help)
+        f.menuBar()->addMenu(QStringLiteral("&Справка"));
+}
+
+// The scale's label shows its whole text: inside the window, right of every menu title (none
+// pushed into the bar's extension), and wide enough for the text in its font.
+void VerifyScaleTextWhole(TForm1 &f)
+{
+    QMenuBar *bar = f.menuBar();
+    const QRect label = f.ScaleText->geometry();
+    QVERIFY(QRect(QPoint(0, 0), bar->size()).contains(label));
+    QVERIFY(f.rect().contains(QRect(bar->mapTo(&f, label.topLeft()), label.size())));
+    const int text = f.ScaleText->fontMetrics().horizontalAdvance(f.ScaleText->text());
+    QVERIFY2(text <= f.ScaleText->contentsRect().width(),
+        qPrintable(QStringLiteral("%1 px of text in %2").arg(text).arg(label.width())));
+    QVERIFY(f.ScaleText->QLabel::sizeHint().width() <= label.width());
+    QCOMPARE(bar->actions().size(), 5);
+    for (QAction *menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        QVERIFY2(!title.isEmpty() && title.right() < label.left(), qPrintable(menu->text()));
+    }
+    const auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(!extension || !extension->isVisible());
+}
+
 } // namespace
 
 class TestView : public QObject
@@ -64,6 +102,10 @@ class TestView : public QObject
     Q_OBJECT
 private slots:
     void menuAndScaleText();
+    void scaleTextIsWhole_data();
+    void scaleTextIsWhole();
+    void zoomNeverWrapsTheOrigin();
+    void trailKeepsOneScale();
     void wheelZoomsAboutTheCursor_data();
     void wheelZoomsAboutTheCursor();
     void scaleStopsAtItsLimits();
@@ -109,6 +151,119 @@ void TestView::menuAndScaleText()
     QCOMPARE(f.centralWidget()->geometry(), client);
     QVERIFY(f.ScaleText->parentWidget() == f.menuBar());
     QVERIFY(h.errors.isEmpty());
+}
+
+void TestView::scaleTextIsWhole_data()
+{
+    QTest::addColumn<int>("power");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1:2^30") << -30 << QStringLiteral("Масштаб 1:1073741824");
+    QTest::newRow("1:16") << -4 << QStringLiteral("Масштаб 1:16");
+    QTest::newRow("1:1") << 0 << QStringLiteral("Масштаб 1:1");
+    QTest::newRow("16:1") << 4 << QStringLiteral("Масштаб 16:1");
+    QTest::newRow("2^30:1") << 30 << QStringLiteral("Масштаб 1073741824:1");
+}
+
+void TestView::scaleTextIsWhole()
+{
+    QFETCH(int, power);
+    QFETCH(QString, text);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    WithAllMenus(f);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open(square);
+    f.zoomAt(QPoint(212, 207), power); // about the origin, which stays where it is
+    QCOMPARE(f.document().engine().ScalePower, power);
+    QCOMPARE(f.ScaleText->text(), text);
+    VerifyScaleTextWhole(f);
+    // Its tooltip says what it shows, at this scale, and the keys that change it.
+    const QString tip = f.ScaleText->toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("2^k пикселей экрана на единицу мира")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("сейчас 2^%1.").arg(power)), qPrintable(tip));
+    for (const QAction *key : { f.ZoomInAction, f.ZoomOutAction, f.ActualSizeAction, f.FitAction })
+        QVERIFY(tip.contains(key->shortcut().toString(QKeySequence::NativeText)));
+    QVERIFY(h.errors.isEmpty());
+}
+
+// Ctrl++ about the middle of the area keeps the world point there on its pixel, until the next
+// step's origin would leave the 32 bits the view holds: that step is not taken, and the scale's
+// place says so for a moment.
+void TestView::zoomNeverWrapsTheOrigin()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    WithAllMenus(f);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open("5\n-4.5;-0.5\n-3.5;-0.5\n-3.5;0.5\n-4.5;0.5\n-4.5;-0.5\n");
+    f.ActualSizeAction->trigger();
+    const QPoint middle(208, 207);
+    double x, y;
+    f.document().engine().Mapping().FromScreen(middle.x(), middle.y(), x, y);
+    QCOMPARE(x, -4.0);
+    for (int k = 1; k <= 28; ++k) {
+        f.ZoomInAction->trigger();
+        QCOMPARE(f.document().engine().ScalePower, k);
+        QCOMPARE(PixelOf(f, x, y), middle);
+    }
+    // The 29th would need the origin at 208 + 4 * 2^29 = 2^31 + 208.
+    const WindowState top(h);
+    f.ZoomInAction->trigger();
+    VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
+    VerifyScaleTextWhole(f);
+    auto *note = f.findChild<QTimer *>(QStringLiteral("ScaleNote"));
+    QVERIFY(note && note->isActive());
+    QVERIFY(note->interval() >= 1000 && note->interval() <= 5000);
+    QVERIFY(QMetaObject::invokeMethod(note, "timeout"));
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 268435456:1"));
+    // The wheel about the same pixel is held back alike; a step out is taken, and the caption
+    // follows it.
+    f.ZoomInAction->trigger();
+    Wheel(f, middle, 120);
+    VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    f.ZoomOutAction->trigger();
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 134217728:1"));
+    QCOMPARE(PixelOf(f, x, y), middle);
+    QVERIFY(h.errors.isEmpty());
+}
+
+// With «Очищать» off, a change of scale starts from a blank area, as a checked box would; a pan
+// leaves the trail as the bars do.
+void TestView::trailKeepsOneScale()
+{
+    QImage cleared;
+    for (const bool clear : { true, false }) {
+        FormHarness h;
+        TForm1 &f = *h.form;
+        h.open(square);
+        f.CK->setChecked(clear);
+        for (int turn = 0; turn < 3; ++turn)
+            f.Button8->click();
+        f.ZoomOutAction->trigger();
+        QVERIFY(h.errors.isEmpty());
+        if (clear) {
+            cleared = h.surface().copy();
+            continue;
+        }
+        QCOMPARE(h.surface(), cleared);
+        // Each pixel of the figure before a drag stays, but where the axes are drawn anew.
+        Mouse(f, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+        Mouse(f, QEvent::MouseMove, QPoint(140, 120), Qt::LeftButton);
+        Mouse(f, QEvent::MouseButtonRelease, QPoint(140, 120), Qt::NoButton);
+        const int32_t ox = f.document().engine().OriginX, oy = f.document().engine().OriginY;
+        int kept = 0;
+        for (int py = 0; py < cleared.height(); ++py)
+            for (int px = 0; px < cleared.width(); ++px)
+                if (cleared.pixel(px, py) == FormHarness::ink() && px != ox && py != oy) {
+                    QCOMPARE(h.surface().pixel(px, py), FormHarness::ink());
+                    ++kept;
+                }
+        QVERIFY(kept > 100);
+        QVERIFY(h.errors.isEmpty());
+    }
 }
 
 void TestView::wheelZoomsAboutTheCursor_data()
