@@ -32,15 +32,6 @@ QString ScaleCaption(int32_t power)
 const QString kOriginLimitText = QStringLiteral("Дальше нельзя: начало координат вне пределов");
 constexpr int kNoteMilliseconds = 3000;
 
-// The menu bar lays its corner out at the corner's size hint, once: this label's hint is its
-// reserved width, so that no caption is ever cut at the window's edge.
-class CornerLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(minimumSize()); }
-};
-
 } // namespace
 
 void TForm1::createViewMenu()
@@ -63,16 +54,20 @@ void TForm1::createViewMenu()
     add(GridAction, "GridAction", QStringLiteral("Сетка"), { QKeySequence(Qt::CTRL | Qt::Key_G) });
     GridAction->setCheckable(true);
 
-    // Beside the menus, so that it moves and covers nothing of the window's layout; as wide as
-    // its widest text, at either end of the scales.
-    ScaleText = new CornerLabel(menuBar());
+    // Beside the menus, so that it moves and covers nothing of the window's layout. The menu bar
+    // lays its corner out once, at the label's size hint: the hint is held at the widest text
+    // (a label's hint is at least its minimum), so that no caption is cut at the window's edge.
+    ScaleText = new QLabel(menuBar());
     ScaleText->setObjectName(QStringLiteral("ScaleText"));
     ScaleText->setContentsMargins(0, 0, m_scale(6), 0);
     ScaleText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList texts { kOriginLimitText };
+    for (int32_t power = -kMaxScalePower; power <= kMaxScalePower; ++power)
+        texts << ScaleCaption(power);
     int widest = 0;
-    for (int32_t power = -kMaxScalePower; power <= kMaxScalePower + 1; ++power) {
-        ScaleText->setText(power <= kMaxScalePower ? ScaleCaption(power) : kOriginLimitText);
-        widest = std::max(widest, ScaleText->QLabel::sizeHint().width());
+    for (const QString &text : texts) {
+        ScaleText->setText(text);
+        widest = std::max(widest, ScaleText->sizeHint().width());
     }
     ScaleText->setMinimumWidth(widest);
     ScaleText->setText(ScaleCaption(0));

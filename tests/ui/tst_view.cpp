@@ -85,7 +85,7 @@ void VerifyScaleTextWhole(TForm1 &f)
     const int text = f.ScaleText->fontMetrics().horizontalAdvance(f.ScaleText->text());
     QVERIFY2(text <= f.ScaleText->contentsRect().width(),
         qPrintable(QStringLiteral("%1 px of text in %2").arg(text).arg(label.width())));
-    QVERIFY(f.ScaleText->QLabel::sizeHint().width() <= label.width());
+    QVERIFY(f.ScaleText->sizeHint().width() <= label.width());
     QCOMPARE(bar->actions().size(), 5);
     for (QAction *menu : bar->actions()) {
         const QRect title = bar->actionGeometry(menu);
