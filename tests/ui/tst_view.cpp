@@ -5,6 +5,7 @@
 
 #include "screen_rounding.h"
 #include "view_grid.h"
+#include "view_scale.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 const std::string square = "5\n0;0\n100;0\n100;100\n0;100\n0;0\n";
@@ -33,10 +36,10 @@ QPoint PixelOf(TForm1 &f, double x, double y)
     return { at.X, at.Y };
 }
 
-void Wheel(TForm1 &f, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+void Wheel(TForm1 &f, QPointF at, int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
-    QWheelEvent e(QPointF(at), QPointF(f.Image1->mapToGlobal(at)), QPoint(), QPoint(0, angle),
-        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent e(at, f.Image1->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+        modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.Image1, &e);
 }
 
@@ -174,7 +177,8 @@ void TestView::scaleTextIsWhole()
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     h.open(square);
-    f.zoomAt(QPoint(212, 207), power); // about the origin, which stays where it is
+    // About the origin, which stays where it is.
+    f.zoomAt(QPoint(f.document().engine().OriginX, f.document().engine().OriginY), power);
     QCOMPARE(f.document().engine().ScalePower, power);
     QCOMPARE(f.ScaleText->text(), text);
     VerifyScaleTextWhole(f);
@@ -199,33 +203,41 @@ void TestView::zoomNeverWrapsTheOrigin()
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     h.open("5\n-4.5;-0.5\n-3.5;-0.5\n-3.5;0.5\n-4.5;0.5\n-4.5;-0.5\n");
     f.ActualSizeAction->trigger();
-    const QPoint middle(208, 207);
+    const QSize visible = f.visibleArea();
+    const QPoint middle(MiddlePixel(visible.width()), MiddlePixel(visible.height()));
     double x, y;
     f.document().engine().Mapping().FromScreen(middle.x(), middle.y(), x, y);
-    QCOMPARE(x, -4.0);
-    for (int k = 1; k <= 28; ++k) {
+    QVERIFY(x < 0); // at 96 dpi -4: the 29th step would need the origin at 208 + 4 * 2^29
+    int32_t k = 0;
+    for (;;) {
+        const WindowState before(h);
         f.ZoomInAction->trigger();
-        QCOMPARE(f.document().engine().ScalePower, k);
+        if (f.document().engine().ScalePower == k) {
+            VerifySameWindow(WindowState(h), before, TScreenPointsAre::Kept);
+            break;
+        }
+        QCOMPARE(f.document().engine().ScalePower, ++k);
         QCOMPARE(PixelOf(f, x, y), middle);
+        QVERIFY(k < kMaxScalePower);
     }
-    // The 29th would need the origin at 208 + 4 * 2^29 = 2^31 + 208.
-    const WindowState top(h);
-    f.ZoomInAction->trigger();
-    VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    // Held back only where the next origin, middle - x * 2^(k + 1), would leave the 32 bits.
+    QVERIFY(middle.x() - std::ldexp(x, k + 1) > INT32_MAX);
     QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
     VerifyScaleTextWhole(f);
     auto *note = f.findChild<QTimer *>(QStringLiteral("ScaleNote"));
     QVERIFY(note && note->isActive());
     QVERIFY(note->interval() >= 1000 && note->interval() <= 5000);
     QVERIFY(QMetaObject::invokeMethod(note, "timeout"));
-    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 268435456:1"));
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб %1:1").arg(qint64(1) << k));
     // The wheel about the same pixel is held back alike; a step out is taken, and the caption
     // follows it.
-    f.ZoomInAction->trigger();
-    Wheel(f, middle, 120);
+    const WindowState top(h);
+    Wheel(f, QPointF(middle) / h.surface().devicePixelRatio(), 120);
     VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
     f.ZoomOutAction->trigger();
-    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 134217728:1"));
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб %1:1").arg(qint64(1) << (k - 1)));
+    QVERIFY(!note->isActive());
     QCOMPARE(PixelOf(f, x, y), middle);
     QVERIFY(h.errors.isEmpty());
 }
