@@ -108,6 +108,7 @@ private slots:
     void scaleTextIsWhole_data();
     void scaleTextIsWhole();
     void zoomNeverWrapsTheOrigin();
+    void fitHeldBackIsTold();
     void trailKeepsOneScale();
     void wheelZoomsAboutTheCursor_data();
     void wheelZoomsAboutTheCursor();
@@ -239,6 +240,19 @@ void TestView::zoomNeverWrapsTheOrigin()
     QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб %1:1").arg(qint64(1) << (k - 1)));
     QVERIFY(!note->isActive());
     QCOMPARE(PixelOf(f, x, y), middle);
+    QVERIFY(h.errors.isEmpty());
+}
+
+// A point so far off that no scale's origin holds it: the fit changes nothing and says why.
+void TestView::fitHeldBackIsTold()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open("1\n5E18;0\n"); // drawn at 1:1, but 5e18 * 2^-30 is beyond 2^31
+    const WindowState before(h);
+    f.FitAction->trigger();
+    VerifySameWindow(WindowState(h), before, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
     QVERIFY(h.errors.isEmpty());
 }
 
