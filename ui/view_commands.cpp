@@ -55,8 +55,9 @@ void TForm1::createViewMenu()
     GridAction->setCheckable(true);
 
     // Beside the menus, so that it moves and covers nothing of the window's layout. The menu bar
-    // lays its corner out once, at the label's size hint: the hint is held at the widest text
-    // (a label's hint is at least its minimum), so that no caption is cut at the window's edge.
+    // places its corner at the label's size hint and does not follow a new text: the hint is
+    // held at the widest text (a label's hint is at least its minimum width), so that no caption
+    // is cut at the window's edge.
     ScaleText = new QLabel(menuBar());
     ScaleText->setObjectName(QStringLiteral("ScaleText"));
     ScaleText->setContentsMargins(0, 0, m_scale(6), 0);
