@@ -465,8 +465,8 @@ void BM_ZoomDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         std::atomic<bool> stop { false };
         const auto step = [&] {
             const int32_t steps = engine.ScalePower == 0 ? 1 : -1;
-            engine.OriginX = ZoomedOrigin(engine.OriginX, MiddlePixel(kWidth), steps);
-            engine.OriginY = ZoomedOrigin(engine.OriginY, MiddlePixel(kHeight), steps);
+            engine.OriginX = ZoomedOrigin(engine.OriginX, MiddlePixel(kWidth), steps).value();
+            engine.OriginY = ZoomedOrigin(engine.OriginY, MiddlePixel(kHeight), steps).value();
             engine.ScalePower += steps;
             engine.Draw(surface, true, &stop);
         };
@@ -488,7 +488,7 @@ void BM_FitDrawBig(benchmark::State &state, TPointKind kind, std::int64_t n)
         QImage surface = Surface();
         std::atomic<bool> stop { false };
         const auto step = [&] {
-            const TViewPlace place = FitView(engine.Points.Box(), kWidth - 8, kHeight);
+            const TViewPlace place = FitView(engine.Points.Box(), kWidth - 8, kHeight).value();
             engine.ScalePower = place.Power;
             engine.OriginX = place.OriginX;
             engine.OriginY = place.OriginY;

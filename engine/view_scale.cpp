@@ -41,22 +41,25 @@ bool Within(double lo, double hi, double s, int64_t origin, int64_t length, int 
     return std::min(p, q) >= kFitMargin && std::max(p, q) <= length - 1 - kFitMargin;
 }
 
-TViewPlace Placed(int32_t power, int64_t x, int64_t y)
-{
-    return { power, Wrap(x), Wrap(y) };
-}
-
 } // namespace
 
-int32_t ZoomedOrigin(int32_t origin, int64_t pixel, int32_t steps)
+bool HoldsOrigin(int64_t origin)
 {
-    // Zoomed in, the distance doubles exactly; only its last 32 bits are kept, so it is doubled
-    // modulo 2^64 rather than in a type it may leave.
-    if (steps >= 0 && steps < 64)
-        return Wrap(static_cast<int64_t>(
-            static_cast<uint64_t>(pixel) + (static_cast<uint64_t>(origin - pixel) << steps)));
-    const double scaled = std::ldexp(static_cast<double>(origin - pixel), steps);
-    return Wrap(pixel + static_cast<int64_t>(std::nearbyint(scaled)));
+    return origin >= INT32_MIN && origin <= INT32_MAX;
+}
+
+std::optional<int32_t> ZoomedOrigin(int32_t origin, int32_t pixel, int32_t steps)
+{
+    // The distance is within 2^32, so that it doubles and halves exactly in a double; doubled
+    // past 2^40 it is far beyond what the view holds.
+    const double moved
+        = std::nearbyint(std::ldexp(static_cast<double>(int64_t { origin } - pixel), steps));
+    if (!(std::abs(moved) <= 0x1p40))
+        return std::nullopt;
+    const int64_t zoomed = pixel + static_cast<int64_t>(moved);
+    if (!HoldsOrigin(zoomed))
+        return std::nullopt;
+    return static_cast<int32_t>(zoomed);
 }
 
 int64_t MiddlePixel(int64_t length)
@@ -66,12 +69,12 @@ int64_t MiddlePixel(int64_t length)
     return (length - 1) % 2 != 0 && half % 2 != 0 ? half + 1 : half;
 }
 
-TViewPlace FitView(const TFigureBox &box, int64_t width, int64_t height)
+std::optional<TViewPlace> FitView(const TFigureBox &box, int64_t width, int64_t height)
 {
     const int64_t mx = MiddlePixel(width);
     const int64_t my = MiddlePixel(height);
     if (box.Empty())
-        return Placed(0, mx, my);
+        return TViewPlace { 0, static_cast<int32_t>(mx), static_cast<int32_t>(my) };
     // The centre halved first, so that the sum cannot overflow.
     const double cx = box.MinX / 2 + box.MaxX / 2;
     const double cy = box.MinY / 2 + box.MaxY / 2;
@@ -79,19 +82,23 @@ TViewPlace FitView(const TFigureBox &box, int64_t width, int64_t height)
         const double s = ScaleOfPower(k);
         const std::optional<int64_t> ox = OriginFor(cx, s, mx, 1);
         const std::optional<int64_t> oy = OriginFor(cy, s, my, -1);
-        if (!ox || !oy)
+        if (!ox || !oy || !HoldsOrigin(*ox) || !HoldsOrigin(*oy))
             return std::nullopt;
-        return Placed(k, *ox, *oy);
+        return TViewPlace { k, static_cast<int32_t>(*ox), static_cast<int32_t>(*oy) };
     };
-    if (box.MinX == box.MaxX && box.MinY == box.MaxY)
-        return centred(0).value_or(Placed(0, mx, my));
-    for (int32_t k = kMaxScalePower; k >= -kMaxScalePower; --k) {
-        const double s = ScaleOfPower(k);
-        const std::optional<int64_t> ox = OriginFor(cx, s, mx, 1);
-        const std::optional<int64_t> oy = OriginFor(cy, s, my, -1);
-        if (ox && oy && Within(box.MinX, box.MaxX, s, *ox, width, 1)
-            && Within(box.MinY, box.MaxY, s, *oy, height, -1))
-            return Placed(k, *ox, *oy);
+    if (box.MinX == box.MaxX && box.MinY == box.MaxY) {
+        for (int32_t k = 0; k >= -kMaxScalePower; --k) {
+            if (const std::optional<TViewPlace> place = centred(k))
+                return place;
+        }
+        return std::nullopt;
     }
-    return centred(-kMaxScalePower).value_or(Placed(-kMaxScalePower, mx, my));
+    for (int32_t k = kMaxScalePower; k >= -kMaxScalePower; --k) {
+        const std::optional<TViewPlace> place = centred(k);
+        const double s = ScaleOfPower(k);
+        if (place && Within(box.MinX, box.MaxX, s, place->OriginX, width, 1)
+            && Within(box.MinY, box.MaxY, s, place->OriginY, height, -1))
+            return place;
+    }
+    return centred(-kMaxScalePower);
 }

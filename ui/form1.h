@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 class ReflectionDialog;
 class RotationDialog;
 class ScalingDialog;
@@ -140,6 +141,8 @@ private:
     void showStep(const TStepResult &result);
     void showMatrices();
     void showScale();
+    // A view command's step, and a word in the scale's place when it was held back.
+    void showViewStep(const TStepResult &result);
     void updateInverseAction(); // offered while the product has one
     void applyMap(const TMatrix3 &m); // one step, one factor of the product
     std::unique_ptr<TJob> job(const QString &label); // with the window's progress dialog
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<TFigureDocument> m_doc;
     MatrixWindow *m_matrixWindow;
     MenuKeysFirst *m_menuKeys; // the menus' keys first, from every field
+    QTimer *m_scaleNote; // how long a word stands in the scale's place
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
 };

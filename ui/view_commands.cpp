@@ -2,6 +2,7 @@
 
 #include "form1_commands.h"
 #include "image_view.h"
+#include "screen_rounding.h"
 #include "view_scale.h"
 
 #include <QAction>
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +27,10 @@ QString ScaleCaption(int32_t power)
     return power >= 0 ? QStringLiteral("Масштаб %1:1").arg(ratio)
                       : QStringLiteral("Масштаб 1:%1").arg(ratio);
 }
+
+// Said in the caption's place for a moment when a view command is held back.
+const QString kOriginLimitText = QStringLiteral("Дальше нельзя: начало координат вне пределов");
+constexpr int kNoteMilliseconds = 3000;
 
 } // namespace
 
@@ -47,12 +54,30 @@ void TForm1::createViewMenu()
     add(GridAction, "GridAction", QStringLiteral("Сетка"), { QKeySequence(Qt::CTRL | Qt::Key_G) });
     GridAction->setCheckable(true);
 
-    // Beside the menus, so that it moves and covers nothing of the window's layout.
+    // Beside the menus, so that it moves and covers nothing of the window's layout. The menu bar
+    // places its corner at the label's size hint and does not follow a new text: the hint is
+    // held at the widest text (a label's hint is at least its minimum width), so that no caption
+    // is cut at the window's edge.
     ScaleText = new QLabel(menuBar());
     ScaleText->setObjectName(QStringLiteral("ScaleText"));
     ScaleText->setContentsMargins(0, 0, m_scale(6), 0);
+    ScaleText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList texts { kOriginLimitText };
+    for (int32_t power = -kMaxScalePower; power <= kMaxScalePower; ++power)
+        texts << ScaleCaption(power);
+    int widest = 0;
+    for (const QString &text : texts) {
+        ScaleText->setText(text);
+        widest = std::max(widest, ScaleText->sizeHint().width());
+    }
+    ScaleText->setMinimumWidth(widest);
     ScaleText->setText(ScaleCaption(0));
     menuBar()->setCornerWidget(ScaleText, Qt::TopRightCorner);
+    m_scaleNote = new QTimer(this);
+    m_scaleNote->setObjectName(QStringLiteral("ScaleNote"));
+    m_scaleNote->setSingleShot(true);
+    m_scaleNote->setInterval(kNoteMilliseconds);
+    connect(m_scaleNote, &QTimer::timeout, this, &TForm1::showScale);
 }
 
 void TForm1::connectViewCommands()
@@ -104,17 +129,17 @@ void TForm1::ZoomOut()
 
 void TForm1::zoomAt(QPoint pixel, int steps)
 {
-    showStep(m_doc->zoomAt(pixel, steps, *job(kRedrawText), clearing()));
+    showViewStep(m_doc->zoomAt(pixel, steps, *job(kRedrawText), clearing()));
 }
 
 void TForm1::ActualSize()
 {
-    showStep(m_doc->actualSize(*job(kRedrawText), clearing()));
+    showViewStep(m_doc->actualSize(*job(kRedrawText), clearing()));
 }
 
 void TForm1::FitFigure()
 {
-    showStep(m_doc->fit(visibleArea(), *job(kRedrawText), clearing()));
+    showViewStep(m_doc->fit(visibleArea(), *job(kRedrawText), clearing()));
 }
 
 void TForm1::dragBegan()
@@ -124,10 +149,35 @@ void TForm1::dragBegan()
 
 void TForm1::dragged(QPoint total)
 {
-    showStep(m_doc->dragTo(total, *job(kRedrawText), clearing()));
+    showViewStep(m_doc->dragTo(total, *job(kRedrawText), clearing()));
+}
+
+void TForm1::showViewStep(const TStepResult &result)
+{
+    // Said after the step's caption, and also when its draw failed.
+    const auto note = qScopeGuard([this, &result] {
+        if (result.OriginLimit) {
+            ScaleText->setText(kOriginLimitText);
+            m_scaleNote->start();
+        }
+    });
+    showStep(result);
 }
 
 void TForm1::showScale()
 {
-    ScaleText->setText(ScaleCaption(m_doc->state().View.ScalePower));
+    m_scaleNote->stop();
+    const int32_t power = m_doc->state().View.ScalePower;
+    ScaleText->setText(ScaleCaption(power));
+    const auto keys = [](const QAction *action) {
+        return action->shortcut().toString(QKeySequence::NativeText);
+    };
+    ScaleText->setToolTip(
+        QStringLiteral("Масштаб: 2^k пикселей экрана на единицу мира, k от %1 до %2; сейчас "
+                       "2^%3.\n%4 и %5 — вдвое крупнее и мельче, Ctrl и колесо мыши — у курсора, "
+                       "%6 — 1:1, %7 — вся фигура.")
+            .arg(-kMaxScalePower)
+            .arg(kMaxScalePower)
+            .arg(power)
+            .arg(keys(ZoomInAction), keys(ZoomOutAction), keys(ActualSizeAction), keys(FitAction)));
 }

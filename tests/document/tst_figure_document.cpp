@@ -174,6 +174,11 @@ private slots:
     void fitOfAFlatFigure_data();
     void fitOfAFlatFigure();
     void barsReachHoldTheOrigin();
+    void viewStopsWhereTheOriginEnds();
+    void fitHeldByTheOrigin_data();
+    void fitHeldByTheOrigin();
+    void trailKeepsOneScale_data();
+    void trailKeepsOneScale();
     void undoRedoBringBackEachState();
     void barRuns_data();
     void barRuns();
@@ -700,6 +705,164 @@ void TestFigureDocument::barsReachHoldTheOrigin()
     QCOMPARE(d.doc.state().View, (TView { 0, 100, 1207, -288, 425, 0, 1207, false }));
     QCOMPARE(d.doc.actualSize(d.job, false).End, TStepEnd::Shown);
     QCOMPARE(d.doc.state().View, (TView { 0, 212, 207, 0, 425, 0, 415, false }));
+}
+
+// Near the ends of the origin's 32 bits: a zoom in goes as far as the origin stays held and says
+// so, a step beyond changes nothing and is no step, and a drag stops at the end.
+void TestFigureDocument::viewStopsWhereTheOriginEnds()
+{
+    Desk d;
+    d.opened(m_figure);
+    QCOMPARE(d.doc.state().View.OriginX, 212);
+    double x = 0;
+    double y = 0;
+    d.doc.engine().Mapping().FromScreen(0, 0, x, y);
+    const std::size_t steps = d.doc.history().steps();
+    // About pixel (0, 0) each step doubles the origin: 212 and 207 times 2^23 are held, 2^24
+    // times are not.
+    TStepResult r = d.doc.zoomAt(QPoint(0, 0), 30, d.job, false);
+    QCOMPARE(r.End, TStepEnd::Shown);
+    QVERIFY(r.OriginLimit);
+    QCOMPARE(d.doc.state().View,
+        (TView { 23, 212 << 23, 207 << 23, 0, 212 << 23, 0, 207 << 23, false }));
+    TScreenPoint at;
+    QVERIFY(d.doc.engine().Mapping().ToScreen(x, y, at));
+    QCOMPARE(QPoint(at.X, at.Y), QPoint(0, 0));
+    QCOMPARE(d.doc.history().steps(), steps + 1);
+
+    const TWindowState held = d.doc.state();
+    const THistoryLook look = LookOf(d.doc.history());
+    const QImage picture = d.surface.copy();
+    for (const QPoint pixel : { QPoint(0, 0), QPoint(424, 414) }) {
+        r = d.doc.zoomAt(pixel, 1, d.job, false);
+        QCOMPARE(r.End, TStepEnd::Unchanged);
+        QVERIFY(r.OriginLimit);
+        QCOMPARE(Difference(d.doc.state(), held), QString());
+        QCOMPARE(Difference(LookOf(d.doc.history()), look), QString());
+        QCOMPARE(d.surface, picture);
+    }
+    // Out, the origin only comes nearer: never held back.
+    r = d.doc.zoomAt(QPoint(0, 0), -1, d.job, false);
+    QCOMPARE(r.End, TStepEnd::Shown);
+    QVERIFY(!r.OriginLimit);
+    QCOMPARE(d.doc.state().View.OriginX, 212 << 22);
+    d.doc.undo(d.job, false);
+    QCOMPARE(Difference(d.doc.state(), held), QString());
+
+    d.doc.beginDrag();
+    r = d.doc.dragTo(QPoint(400000000, 500000000), d.job, false);
+    QCOMPARE(r.End, TStepEnd::Shown);
+    QVERIFY(r.OriginLimit);
+    QCOMPARE(d.doc.state().View,
+        (TView { 23, INT32_MAX, INT32_MAX, 0, INT32_MAX, 0, INT32_MAX, false }));
+    r = d.doc.dragTo(QPoint(-10, 5), d.job, false);
+    QVERIFY(!r.OriginLimit);
+    QCOMPARE(d.doc.state().View.OriginX, (212 << 23) - 10);
+    QCOMPARE(d.doc.state().View.OriginY, (207 << 23) + 5);
+    QCOMPARE(d.doc.history().steps(), steps + 2);
+}
+
+void TestFigureDocument::fitHeldByTheOrigin_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("power");
+    // At 1:1 its origin would be near 212 - 3e9; at 1:2 it is held, and the box fits.
+    QTest::newRow("beyond 32 bits at 1:1")
+        << QByteArray("2\n3E9;0\n3000000100;100\n") << true << -1;
+    QTest::newRow("one point beyond them") << QByteArray("1\n-3E12;5\n") << true << -11;
+    QTest::newRow("held at no scale") << QByteArray("1\n1E20;0\n") << false << 0;
+}
+
+// The largest scale whose origin the view holds, the box's centre on the middle pixel; none,
+// and nothing changed, when no scale holds it.
+void TestFigureDocument::fitHeldByTheOrigin()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, shown);
+    QFETCH(int, power);
+    Desk d;
+    d.opened(Written(m_dir, "far.txt", text));
+    const TWindowState before = d.doc.state();
+    const THistoryLook look = LookOf(d.doc.history());
+    const QImage picture = d.surface.copy();
+    const TStepResult r = d.doc.fit(kArea, d.job, false);
+    QCOMPARE(r.OriginLimit, !shown);
+    if (!shown) {
+        QCOMPARE(r.End, TStepEnd::Unchanged);
+        QCOMPARE(Difference(d.doc.state(), before), QString());
+        QCOMPARE(Difference(LookOf(d.doc.history()), look), QString());
+        QCOMPARE(d.surface, picture);
+        return;
+    }
+    QCOMPARE(r.End, TStepEnd::Shown);
+    QCOMPARE(d.doc.state().View.ScalePower, power);
+    const TFigureBox box = d.doc.state().Points.Box();
+    TScreenPoint at;
+    QVERIFY(d.doc.engine().Mapping().ToScreen(
+        box.MinX / 2 + box.MaxX / 2, box.MinY / 2 + box.MaxY / 2, at));
+    QCOMPARE(QPoint(at.X, at.Y), QPoint(212, 207));
+}
+
+using TClearedCommand = std::function<TStepResult(TFigureDocument &, TJob &, bool)>;
+Q_DECLARE_METATYPE(TClearedCommand)
+
+void TestFigureDocument::trailKeepsOneScale_data()
+{
+    QTest::addColumn<TClearedCommand>("before"); // before the trail, clearing
+    QTest::addColumn<TClearedCommand>("command"); // after it, with the clear it is given
+    QTest::addColumn<bool>("clears"); // even when it is not to clear
+    const TClearedCommand none = [](TFigureDocument &, TJob &, bool) { return TStepResult {}; };
+    const TClearedCommand zoomed
+        = [](TFigureDocument &d, TJob &j, bool c) { return d.zoomAt(QPoint(100, 50), -2, j, c); };
+    const TClearedCommand dragged = [](TFigureDocument &d, TJob &j, bool c) {
+        d.beginDrag();
+        return d.dragTo(QPoint(30, -20), j, c);
+    };
+    QTest::newRow("zoom in") << none << TClearedCommand([](TFigureDocument &d, TJob &j, bool c) {
+        return d.zoomAt(QPoint(100, 50), 1, j, c);
+    }) << true;
+    QTest::newRow("zoom out") << none << zoomed << true;
+    QTest::newRow("fit") << none << TClearedCommand([](TFigureDocument &d, TJob &j, bool c) {
+        return d.fit(kArea, j, c);
+    }) << true;
+    const TClearedCommand actualSize
+        = [](TFigureDocument &d, TJob &j, bool c) { return d.actualSize(j, c); };
+    QTest::newRow("1:1 from 1:4") << zoomed << actualSize << true;
+    // Back over the three transforms and then over the zoom.
+    QTest::newRow("undo of a zoom")
+        << zoomed << TClearedCommand([](TFigureDocument &d, TJob &j, bool c) {
+               for (int i = 0; i < 3; ++i)
+                   d.undo(j, c);
+               return d.undo(j, c);
+           })
+        << true;
+    QTest::newRow("drag") << none << dragged << false;
+    QTest::newRow("bar") << none << TClearedCommand([](TFigureDocument &d, TJob &j, bool c) {
+        return d.moveOrigin(true, 150, j, c);
+    }) << false;
+    QTest::newRow("1:1 at 1:1, a pan") << dragged << actualSize << false;
+}
+
+// With the trail of three turns, a command that changes the scale draws what it draws with the
+// surface cleared; one that only moves the origin draws over the trail.
+void TestFigureDocument::trailKeepsOneScale()
+{
+    QFETCH(TClearedCommand, before);
+    QFETCH(TClearedCommand, command);
+    QFETCH(bool, clears);
+    QImage pictures[2];
+    for (const bool clear : { false, true }) {
+        Desk d;
+        d.opened(m_figure);
+        before(d.doc, d.job, true);
+        for (int turn = 0; turn < 3; ++turn)
+            d.doc.transform(RotationMatrix(0.4), d.job, false);
+        const TStepResult r = command(d.doc, d.job, clear);
+        QCOMPARE(r.End, TStepEnd::Shown);
+        pictures[clear] = d.surface.copy();
+    }
+    QCOMPARE(pictures[false] == pictures[true], clears);
 }
 
 // Each state comes back bit for bit; the grid and the file opened stay as they are.

@@ -26,9 +26,12 @@ private slots:
     void mappingAtScale_data();
     void mappingAtScale();
     void zoomKeepsThePixelsPoint();
+    void zoomedOriginAtTheLimit_data();
+    void zoomedOriginAtTheLimit();
     void middlePixel();
     void fit_data();
     void fit();
+    void fitBeyondWhatTheViewHolds();
     void fitLeavesTheMargin();
     void boxKeptWithTheFigure();
     void drawAtScaleIsTheDrawOfScaledPoints();
@@ -75,27 +78,64 @@ void TestViewScale::mappingAtScale()
 void TestViewScale::zoomKeepsThePixelsPoint()
 {
     // From every scale to its neighbours, about pixels on and off the area, the world point at
-    // the pixel's centre stays on that pixel, whatever the origin's parity.
+    // the pixel's centre stays on that pixel, whatever the origin's parity; near the ends of the
+    // 32 bits, the zoomed origin is refused exactly when it would leave them.
     for (int32_t k : { -30, -3, 0, 1, 29 }) {
         for (int32_t steps : { -1, 1 }) {
-            for (int32_t origin : { 212, 213, -5000, 1 << 20 }) {
-                for (int64_t pixel : { 0, 7, 208, 213, 215, 416 }) {
+            for (int32_t origin : { 212, 213, -5000, 1 << 20, 1 << 30, (1 << 30) + 1, -(1 << 30),
+                     INT32_MAX, INT32_MIN }) {
+                for (int32_t pixel : { 0, 7, 208, 213, 215, 416 }) {
                     const TScreenMapping before { origin, origin, ScaleOfPower(k) };
                     double x, y;
                     before.FromScreen(pixel, pixel, x, y);
-                    const int32_t o = ZoomedOrigin(origin, pixel, steps);
-                    const TScreenMapping after { o, o, ScaleOfPower(k + steps) };
+                    const std::optional<int32_t> o = ZoomedOrigin(origin, pixel, steps);
+                    const long double exact
+                        = pixel + std::nearbyint(std::ldexp((long double)origin - pixel, steps));
+                    QCOMPARE(o.has_value(), exact >= INT32_MIN && exact <= INT32_MAX);
+                    if (!o)
+                        continue;
+                    const TScreenMapping after { *o, *o, ScaleOfPower(k + steps) };
                     TScreenPoint at;
                     QVERIFY(after.ToScreen(x, y, at));
-                    QCOMPARE(at.X, int32_t(pixel));
-                    QCOMPARE(at.Y, int32_t(pixel));
+                    QCOMPARE(at.X, pixel);
+                    QCOMPARE(at.Y, pixel);
                 }
             }
         }
     }
-    // Many steps at once: the distance doubled past any integer type wraps as the mapping does.
-    QCOMPARE(ZoomedOrigin(1 << 20, 7, 60), 7);
-    QCOMPARE(ZoomedOrigin(-5000, 213, 31), int32_t(213 - (int64_t(1) << 31))); // -5213 is odd
+}
+
+void TestViewScale::zoomedOriginAtTheLimit_data()
+{
+    QTest::addColumn<int>("origin");
+    QTest::addColumn<int>("pixel");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("zoomed");
+    QTest::newRow("in to the last coordinate") << (1 << 30) << 1 << 1 << true << INT32_MAX;
+    QTest::newRow("in one past it") << (1 << 30) << 0 << 1 << false << 0;
+    QTest::newRow("in to the first coordinate") << -(1 << 30) << 0 << 1 << true << INT32_MIN;
+    QTest::newRow("in one before it") << -(1 << 30) << 1 << 1 << false << 0;
+    // Many steps at once: the distance doubled past any integer type is refused, not wrapped.
+    QTest::newRow("sixty steps in") << (1 << 20) << 7 << 60 << false << 0;
+    QTest::newRow("thirty-one steps in") << -5000 << 213 << 31 << false << 0;
+    QTest::newRow("any steps at the pixel") << 7 << 7 << 60 << true << 7;
+    // Out, the origin only comes nearer the pixel: from either end, half to even.
+    QTest::newRow("out from the last") << INT32_MAX << 0 << -1 << true << (1 << 30);
+    QTest::newRow("out from the first") << INT32_MIN << 424 << -1 << true << 424 - 1073742036;
+    QTest::newRow("far out") << INT32_MIN << 424 << -60 << true << 424;
+}
+
+void TestViewScale::zoomedOriginAtTheLimit()
+{
+    QFETCH(int, origin);
+    QFETCH(int, pixel);
+    QFETCH(int, steps);
+    QFETCH(bool, held);
+    const std::optional<int32_t> o = ZoomedOrigin(origin, pixel, steps);
+    QCOMPARE(o.has_value(), held);
+    if (o)
+        QTEST(*o, "zoomed");
 }
 
 void TestViewScale::middlePixel()
@@ -130,19 +170,35 @@ void TestViewScale::fit_data()
         << TFigureBox { -200, 0, 201, 1 } << TViewPlace { -1, 208, 207 };
     QTest::newRow("tiny") << TFigureBox { 0, 0, 1e-9, 1e-9 } << TViewPlace { 30, 207, 208 };
     QTest::newRow("survey metres") << TFigureBox { 6.3e6, 5.4e6, 6.3e6 + 2000, 5.4e6 + 1000 }
-                                   << TViewPlace { -3, Wrap(208 - 787625), Wrap(207 + 675062) };
+                                   << TViewPlace { -3, 208 - 787625, 207 + 675062 };
     QTest::newRow("beyond every scale")
         << TFigureBox { -1e300, -1e300, 1e300, 1e300 } << TViewPlace { -30, 208, 207 };
+    // The largest scale whose origin the view holds, below the one the box would fit at.
+    QTest::newRow("tiny far off") << TFigureBox { 1e6, -1e6, 1e6 + 1e-6, -1e6 + 1e-6 }
+                                  << TViewPlace { 11, 208 - 2048000000, 207 - 2048000000 };
+    QTest::newRow("far beyond 32 bits at 1:1")
+        << TFigureBox { 3e9, 0, 3e9 + 100, 100 } << TViewPlace { -1, 208 - 1500000025, 207 + 25 };
+    QTest::newRow("one point beyond 32 bits at 1:1")
+        << TFigureBox { -3e9, 0, -3e9, 0 } << TViewPlace { -1, 208 + 1500000000, 207 };
 }
 
 void TestViewScale::fit()
 {
     QFETCH(TFigureBox, box);
     QFETCH(TViewPlace, place);
-    const TViewPlace got = FitView(box, 417, 415);
-    QCOMPARE(got.Power, place.Power);
-    QCOMPARE(got.OriginX, place.OriginX);
-    QCOMPARE(got.OriginY, place.OriginY);
+    const std::optional<TViewPlace> got = FitView(box, 417, 415);
+    QVERIFY(got);
+    QCOMPARE(got->Power, place.Power);
+    QCOMPARE(got->OriginX, place.OriginX);
+    QCOMPARE(got->OriginY, place.OriginY);
+}
+
+void TestViewScale::fitBeyondWhatTheViewHolds()
+{
+    // A centre whose origin no scale holds has no fit, rather than one that wraps.
+    for (const TFigureBox &b : { TFigureBox { 1e300, 0, 1e300, 0 },
+             TFigureBox { 1e20, 1e20, 2e20, 2e20 }, TFigureBox { 0, 0x1p62, 1, 0x1p62 } })
+        QVERIFY(!FitView(b, 417, 415));
 }
 
 void TestViewScale::fitLeavesTheMargin()
@@ -159,7 +215,9 @@ void TestViewScale::fitLeavesTheMargin()
     };
     for (const TFigureBox &b : { TFigureBox { -7, 3, 190, 11 }, TFigureBox { 0.1, 0.1, 0.2, 0.7 },
              TFigureBox { -1e5, -2e4, 3e5, 1e4 } }) {
-        const TViewPlace p = FitView(b, 417, 415);
+        const std::optional<TViewPlace> fitted = FitView(b, 417, 415);
+        QVERIFY(fitted);
+        const TViewPlace p = *fitted;
         QVERIFY(inside(b, p, 417, 415));
         // Centred as the fit centres.
         const double s = ScaleOfPower(p.Power + 1);

@@ -5,7 +5,9 @@
 
 #include "screen_rounding.h"
 #include "view_grid.h"
+#include "view_scale.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,8 +16,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -30,10 +36,10 @@ QPoint PixelOf(TForm1 &f, double x, double y)
     return { at.X, at.Y };
 }
 
-void Wheel(TForm1 &f, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+void Wheel(TForm1 &f, QPointF at, int angle, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
-    QWheelEvent e(QPointF(at), QPointF(f.Image1->mapToGlobal(at)), QPoint(), QPoint(0, angle),
-        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent e(at, f.Image1->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+        modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.Image1, &e);
 }
 
@@ -57,6 +63,41 @@ QRect InkBounds(FormHarness &h)
     return r;
 }
 
+// The menus as the window has them in full: a title with its accelerator each, and «Справка»
+// after «Вид»; what is missing here is added as the window will.
+void WithAllMenus(TForm1 &f)
+{
+    bool help = false;
+    for (QAction *menu : f.menuBar()->actions()) {
+        if (!menu->text().contains(QLatin1Char('&')))
+            menu->setText(QLatin1Char('&') + menu->text());
+        help = help || menu->text().remove(QLatin1Char('&')) == QStringLiteral("Справка");
+    }
+    if (!help)
+        f.menuBar()->addMenu(QStringLiteral("&Справка"));
+}
+
+// The scale's label shows its whole text: inside the window, right of every menu title (none
+// pushed into the bar's extension), and wide enough for the text in its font.
+void VerifyScaleTextWhole(TForm1 &f)
+{
+    QMenuBar *bar = f.menuBar();
+    const QRect label = f.ScaleText->geometry();
+    QVERIFY(QRect(QPoint(0, 0), bar->size()).contains(label));
+    QVERIFY(f.rect().contains(QRect(bar->mapTo(&f, label.topLeft()), label.size())));
+    const int text = f.ScaleText->fontMetrics().horizontalAdvance(f.ScaleText->text());
+    QVERIFY2(text <= f.ScaleText->contentsRect().width(),
+        qPrintable(QStringLiteral("%1 px of text in %2").arg(text).arg(label.width())));
+    QVERIFY(f.ScaleText->sizeHint().width() <= label.width());
+    QCOMPARE(bar->actions().size(), 5);
+    for (QAction *menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        QVERIFY2(!title.isEmpty() && title.right() < label.left(), qPrintable(menu->text()));
+    }
+    const auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(!extension || !extension->isVisible());
+}
+
 } // namespace
 
 class TestView : public QObject
@@ -64,6 +105,11 @@ class TestView : public QObject
     Q_OBJECT
 private slots:
     void menuAndScaleText();
+    void scaleTextIsWhole_data();
+    void scaleTextIsWhole();
+    void zoomNeverWrapsTheOrigin();
+    void fitHeldBackIsTold();
+    void trailKeepsOneScale();
     void wheelZoomsAboutTheCursor_data();
     void wheelZoomsAboutTheCursor();
     void scaleStopsAtItsLimits();
@@ -109,6 +155,141 @@ void TestView::menuAndScaleText()
     QCOMPARE(f.centralWidget()->geometry(), client);
     QVERIFY(f.ScaleText->parentWidget() == f.menuBar());
     QVERIFY(h.errors.isEmpty());
+}
+
+void TestView::scaleTextIsWhole_data()
+{
+    QTest::addColumn<int>("power");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1:2^30") << -30 << QStringLiteral("Масштаб 1:1073741824");
+    QTest::newRow("1:16") << -4 << QStringLiteral("Масштаб 1:16");
+    QTest::newRow("1:1") << 0 << QStringLiteral("Масштаб 1:1");
+    QTest::newRow("16:1") << 4 << QStringLiteral("Масштаб 16:1");
+    QTest::newRow("2^30:1") << 30 << QStringLiteral("Масштаб 1073741824:1");
+}
+
+void TestView::scaleTextIsWhole()
+{
+    QFETCH(int, power);
+    QFETCH(QString, text);
+    FormHarness h;
+    TForm1 &f = *h.form;
+    WithAllMenus(f);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open(square);
+    // About the origin, which stays where it is.
+    f.zoomAt(QPoint(f.document().engine().OriginX, f.document().engine().OriginY), power);
+    QCOMPARE(f.document().engine().ScalePower, power);
+    QCOMPARE(f.ScaleText->text(), text);
+    VerifyScaleTextWhole(f);
+    // Its tooltip says what it shows, at this scale, and the keys that change it.
+    const QString tip = f.ScaleText->toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("2^k пикселей экрана на единицу мира")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("сейчас 2^%1.").arg(power)), qPrintable(tip));
+    for (const QAction *key : { f.ZoomInAction, f.ZoomOutAction, f.ActualSizeAction, f.FitAction })
+        QVERIFY(tip.contains(key->shortcut().toString(QKeySequence::NativeText)));
+    QVERIFY(h.errors.isEmpty());
+}
+
+// Ctrl++ about the middle of the area keeps the world point there on its pixel, until the next
+// step's origin would leave the 32 bits the view holds: that step is not taken, and the scale's
+// place says so for a moment.
+void TestView::zoomNeverWrapsTheOrigin()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    WithAllMenus(f);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    h.open("5\n-4.5;-0.5\n-3.5;-0.5\n-3.5;0.5\n-4.5;0.5\n-4.5;-0.5\n");
+    f.ActualSizeAction->trigger();
+    const QSize visible = f.visibleArea();
+    const QPoint middle(MiddlePixel(visible.width()), MiddlePixel(visible.height()));
+    double x, y;
+    f.document().engine().Mapping().FromScreen(middle.x(), middle.y(), x, y);
+    QVERIFY(x < 0); // at 96 dpi -4: the 29th step would need the origin at 208 + 4 * 2^29
+    int32_t k = 0;
+    for (;;) {
+        const WindowState before(h);
+        f.ZoomInAction->trigger();
+        if (f.document().engine().ScalePower == k) {
+            VerifySameWindow(WindowState(h), before, TScreenPointsAre::Kept);
+            break;
+        }
+        QCOMPARE(f.document().engine().ScalePower, ++k);
+        QCOMPARE(PixelOf(f, x, y), middle);
+        QVERIFY(k < kMaxScalePower);
+    }
+    // Held back only where the next origin, middle - x * 2^(k + 1), would leave the 32 bits.
+    QVERIFY(middle.x() - std::ldexp(x, k + 1) > INT32_MAX);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
+    VerifyScaleTextWhole(f);
+    auto *note = f.findChild<QTimer *>(QStringLiteral("ScaleNote"));
+    QVERIFY(note && note->isActive());
+    QVERIFY(note->interval() >= 1000 && note->interval() <= 5000);
+    QVERIFY(QMetaObject::invokeMethod(note, "timeout"));
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб %1:1").arg(qint64(1) << k));
+    // The wheel about the same pixel is held back alike; a step out is taken, and the caption
+    // follows it.
+    const WindowState top(h);
+    Wheel(f, QPointF(middle) / h.surface().devicePixelRatio(), 120);
+    VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
+    f.ZoomOutAction->trigger();
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб %1:1").arg(qint64(1) << (k - 1)));
+    QVERIFY(!note->isActive());
+    QCOMPARE(PixelOf(f, x, y), middle);
+    QVERIFY(h.errors.isEmpty());
+}
+
+// A point so far off that no scale's origin holds it: the fit changes nothing and says why.
+void TestView::fitHeldBackIsTold()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    h.open("1\n5E18;0\n"); // drawn at 1:1, but 5e18 * 2^-30 is beyond 2^31
+    const WindowState before(h);
+    f.FitAction->trigger();
+    VerifySameWindow(WindowState(h), before, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Дальше нельзя: начало координат вне пределов"));
+    QVERIFY(h.errors.isEmpty());
+}
+
+// With «Очищать» off, a change of scale starts from a blank area, as a checked box would; a pan
+// leaves the trail as the bars do.
+void TestView::trailKeepsOneScale()
+{
+    QImage cleared;
+    for (const bool clear : { true, false }) {
+        FormHarness h;
+        TForm1 &f = *h.form;
+        h.open(square);
+        f.CK->setChecked(clear);
+        for (int turn = 0; turn < 3; ++turn)
+            f.Button8->click();
+        f.ZoomOutAction->trigger();
+        QVERIFY(h.errors.isEmpty());
+        if (clear) {
+            cleared = h.surface().copy();
+            continue;
+        }
+        QCOMPARE(h.surface(), cleared);
+        // Each pixel of the figure before a drag stays, but where the axes are drawn anew.
+        Mouse(f, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+        Mouse(f, QEvent::MouseMove, QPoint(140, 120), Qt::LeftButton);
+        Mouse(f, QEvent::MouseButtonRelease, QPoint(140, 120), Qt::NoButton);
+        const int32_t ox = f.document().engine().OriginX, oy = f.document().engine().OriginY;
+        int kept = 0;
+        for (int py = 0; py < cleared.height(); ++py)
+            for (int px = 0; px < cleared.width(); ++px)
+                if (cleared.pixel(px, py) == FormHarness::ink() && px != ox && py != oy) {
+                    QCOMPARE(h.surface().pixel(px, py), FormHarness::ink());
+                    ++kept;
+                }
+        QVERIFY(kept > 100);
+        QVERIFY(h.errors.isEmpty());
+    }
 }
 
 void TestView::wheelZoomsAboutTheCursor_data()

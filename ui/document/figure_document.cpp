@@ -118,6 +118,8 @@ void TFigureDocument::restore(const TWindowState &state, QImage &picture)
 TStepResult TFigureDocument::runStep(TWindowState next, std::optional<TStepKind> kind, TJob &job,
     bool clear, bool transform, std::optional<TShownFigure> projected)
 {
+    // A trail drawn at the old scale would lie under a grid and a tooltip of the new one.
+    clear = clear || next.View.ScalePower != m_state.View.ScalePower;
     TFigureDocumentJob part(m_engine, m_surface, next, std::move(projected));
     if (!(transform ? part.transform(job, clear) : part.draw(job, clear)))
         return Cancelled();
@@ -257,11 +259,23 @@ TStepResult TFigureDocument::zoomAt(QPoint pixel, int steps, TJob &job, bool cle
     const int32_t from = view.ScalePower;
     const int32_t to
         = std::clamp<int64_t>(int64_t { from } + steps, -kMaxScalePower, kMaxScalePower);
-    if (to == from)
-        return {};
-    return showView({ to, ZoomedOrigin(view.OriginX, pixel.x(), to - from),
-                        ZoomedOrigin(view.OriginY, pixel.y(), to - from) },
-        TStepKind::View, job, clear);
+    // Each scale's origin from the one shown, so that the pixel's point stays on it exactly; a
+    // zoom out only brings the origin nearer the pixel, so only a zoom in stops short.
+    TViewPlace place { from, view.OriginX, view.OriginY };
+    bool limited = false;
+    for (int32_t k = from; k != to;) {
+        k += to > from ? 1 : -1;
+        const std::optional<int32_t> x = ZoomedOrigin(view.OriginX, pixel.x(), k - from);
+        const std::optional<int32_t> y = ZoomedOrigin(view.OriginY, pixel.y(), k - from);
+        if (!x || !y) {
+            limited = true;
+            break;
+        }
+        place = { k, *x, *y };
+    }
+    TStepResult result = showView(place, TStepKind::View, job, clear);
+    result.OriginLimit = limited;
+    return result;
 }
 
 TStepResult TFigureDocument::actualSize(TJob &job, bool clear)
@@ -273,8 +287,14 @@ TStepResult TFigureDocument::actualSize(TJob &job, bool clear)
 
 TStepResult TFigureDocument::fit(QSize visible, TJob &job, bool clear)
 {
-    return showView(FitView(m_state.Points.Box(), visible.width(), visible.height()),
-        TStepKind::View, job, clear);
+    const std::optional<TViewPlace> place
+        = FitView(m_state.Points.Box(), visible.width(), visible.height());
+    if (!place) {
+        TStepResult refused;
+        refused.OriginLimit = true;
+        return refused;
+    }
+    return showView(*place, TStepKind::View, job, clear);
 }
 
 void TFigureDocument::beginDrag()
@@ -286,9 +306,15 @@ TStepResult TFigureDocument::dragTo(QPoint total, TJob &job, bool clear)
 {
     if (!m_dragFrom)
         return {};
-    return showView({ m_state.View.ScalePower, Wrap(int64_t { m_dragFrom->x() } + total.x()),
-                        Wrap(int64_t { m_dragFrom->y() } + total.y()) },
-        TStepKind::Drag, job, clear);
+    const int64_t x = int64_t { m_dragFrom->x() } + total.x();
+    const int64_t y = int64_t { m_dragFrom->y() } + total.y();
+    const auto held = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    TStepResult result
+        = showView({ m_state.View.ScalePower, held(x), held(y) }, TStepKind::Drag, job, clear);
+    result.OriginLimit = !HoldsOrigin(x) || !HoldsOrigin(y);
+    return result;
 }
 
 TStepResult TFigureDocument::showGrid(bool on, TJob &job, bool clear)

@@ -35,6 +35,9 @@ struct TStepResult
     bool ListRefilled = false;
     // The open command's: how the file was read.
     std::optional<TLoadOutcome> Loaded;
+    // A view command held back, wholly or in part: what it asked for would need an origin
+    // beyond the 32 bits the view holds.
+    bool OriginLimit = false;
 };
 
 // The work the window shows, without the window: the figure as it stands and as opened, the
@@ -83,14 +86,16 @@ public:
     TStepResult transform(const TMatrix3 &m, TJob &job, bool clear);
     // The origin at value along one bar; a run of moves of one bar is one step.
     TStepResult moveOrigin(bool horizontal, int32_t value, TJob &job, bool clear);
-    // The scale doubled steps times about a surface pixel, which keeps its world point.
+    // The scale doubled steps times about a surface pixel, which keeps its world point: as many
+    // of the steps as keep the origin one the view holds.
     TStepResult zoomAt(QPoint pixel, int steps, TJob &job, bool clear);
     // One pixel a unit, the origin where the rebuild puts it.
     TStepResult actualSize(TJob &job, bool clear);
-    // The largest scale showing the whole figure in visible pixels of the surface, centred.
+    // The largest scale showing the whole figure in visible pixels of the surface, centred,
+    // whose origin the view holds; nothing when none does.
     TStepResult fit(QSize visible, TJob &job, bool clear);
-    // A drag: the origin follows the total surface pixels from where it began; one drag is
-    // one step.
+    // A drag: the origin follows the total surface pixels from where it began, and stops at the
+    // edge of what the view holds; one drag is one step.
     void beginDrag();
     TStepResult dragTo(QPoint total, TJob &job, bool clear);
     // The grid shown or hidden: no step, the grid is no part of what undo brings back.
@@ -106,7 +111,8 @@ public:
 private:
     // The one step runner: next drawn under job (the figure made by next's matrix from the one
     // shown when transform, else drawn as next has it, or as projected gives it), then made the
-    // state and, with a kind, recorded.
+    // state and, with a kind, recorded. A change of scale draws on a blank surface whatever
+    // clear says: a trail is of one scale.
     TStepResult runStep(TWindowState next, std::optional<TStepKind> kind, TJob &job, bool clear,
         bool transform = false, std::optional<TShownFigure> projected = std::nullopt);
     // A view command's next state: nothing to draw when it is the view shown.
