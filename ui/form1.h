@@ -160,4 +160,5 @@ private:
     MenuKeysFirst *m_menuKeys; // the menus' keys first, from every field
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
+    bool m_commandRunning = false; // within guarded
 };

@@ -93,9 +93,10 @@ void TestWindowPlacement::placeBeside()
         QVERIFY(available.contains(p.Frame));
 }
 
-// On the small screen the main window leaves no room: the matrix window is a window of its own,
-// on the screen; on the wide one it is a tool window to the right. A show after the user moved
-// it keeps it there, and one after the main window moved places it again.
+// On the small screen the main window leaves room only for part of the matrix window: it goes to
+// the right, cut to the room, and scrolls; on the wide one it is whole to the right. Both times a
+// tool window clear of the main one. A show after the user moved it keeps it there, and one after
+// the main window moved places it again.
 void TestWindowPlacement::matrixWindowBesideMainWindow()
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -115,10 +116,11 @@ void TestWindowPlacement::matrixWindowBesideMainWindow()
     QCOMPARE(f.screen(), screens[0]);
     const QRect small = screens[0]->availableGeometry();
     QVERIFY(small.contains(w->frameGeometry()));
-    QCOMPARE(
-        w->frameGeometry(), PlaceBeside(small, f.frameGeometry(), w->frameGeometry().size()).Frame);
-    QCOMPARE(w->windowType(), Qt::Window);
-    QVERIFY(!w->windowHandle()->transientParent());
+    QVERIFY(!w->frameGeometry().intersects(f.frameGeometry()));
+    QCOMPARE(w->frameGeometry().left(), f.frameGeometry().right() + 1 + kPlacementGap);
+    QCOMPARE(w->arrangement(), TMatrixArrangement::Narrow);
+    QVERIFY(w->width() < w->wholeSize(TMatrixArrangement::Narrow).width());
+    QCOMPARE(w->windowType(), Qt::Tool);
 
     w->move(w->pos() + QPoint(-5, -7)); // as the user moves it
     const QPoint moved = w->pos();
@@ -130,6 +132,8 @@ void TestWindowPlacement::matrixWindowBesideMainWindow()
     showMatrix();
     const QRect wide = screens[1]->availableGeometry();
     QCOMPARE(w->windowType(), Qt::Tool);
+    QCOMPARE(w->arrangement(), TMatrixArrangement::Wide);
+    QCOMPARE(w->size(), w->wholeSize(TMatrixArrangement::Wide));
     QVERIFY(wide.contains(w->frameGeometry()));
     QCOMPARE(w->frameGeometry().topLeft(),
         QPoint(f.frameGeometry().right() + 1 + kPlacementGap, f.frameGeometry().top()));
