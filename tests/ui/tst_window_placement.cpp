@@ -15,6 +15,8 @@ class TestWindowPlacement : public QObject
 private slots:
     void placeBeside_data();
     void placeBeside();
+    void placeFitting_data();
+    void placeFitting();
     void matrixWindowBesideMainWindow();
 };
 
@@ -91,6 +93,45 @@ void TestWindowPlacement::placeBeside()
     QCOMPARE(p.Frame.intersects(owner), !clear);
     if (frame.width() <= available.width() && frame.height() <= available.height())
         QVERIFY(available.contains(p.Frame));
+}
+
+void TestWindowPlacement::placeFitting_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<int>("arrangement");
+    QTest::addColumn<bool>("clear");
+    const QRect start(11, 104, 674, 480); // the main window where it starts
+    QTest::newRow("wide on the right")
+        << QRect(0, 0, 1920, 1080) << start << QRect(693, 104, 841, 347) << 0 << true;
+    QTest::newRow("narrow on the right before wide below")
+        << QRect(0, 0, 1280, 1024) << start << QRect(693, 104, 519, 559) << 1 << true;
+    // 331 of 519 pixels across, a scroll bar under them.
+    QTest::newRow("narrow, cut to the room on the right")
+        << QRect(0, 0, 1024, 768) << start << QRect(693, 104, 331, 574) << 1 << true;
+    QTest::newRow("narrow, cut to the room on the left")
+        << QRect(0, 0, 1024, 768) << QRect(340, 104, 674, 480) << QRect(0, 104, 332, 574) << 1
+        << true;
+    // No room shows half of either: the narrow whole, in the corner covering least.
+    QTest::newRow("no room shows half") << QRect(0, 0, 1024, 768) << QRect(200, 150, 600, 450)
+                                        << QRect(505, 209, 519, 559) << 1 << false;
+}
+
+void TestWindowPlacement::placeFitting()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, owner);
+    QFETCH(QRect, expected);
+    QFETCH(int, arrangement);
+    QFETCH(bool, clear);
+    const QSize frames[] = { QSize(841, 347), QSize(519, 559) };
+    const TFittedPlacement p = PlaceFitting(available, owner, frames, 15);
+    QCOMPARE(p.Frame, expected);
+    QCOMPARE(int(p.Arrangement), arrangement);
+    QCOMPARE(p.Clear, clear);
+    QCOMPARE(p.Frame.intersects(owner), !clear);
+    QVERIFY(available.contains(p.Frame));
 }
 
 // On the small screen the main window leaves room only for part of the matrix window: it goes to
