@@ -90,14 +90,6 @@ void CommandDialog::present()
     activateWindow();
 }
 
-void CommandDialog::showEvent(QShowEvent *event)
-{
-    // A value typed long ago shows its start again, as one set by the program does.
-    for (QLineEdit *field : findChildren<QLineEdit *>())
-        MoveToValueStart(field);
-    QDialog::showEvent(event);
-}
-
 QLineEdit *CommandDialog::addField(const QString &name, const QString &caption, const QString &text,
     const QString &tip, int row, int column)
 {

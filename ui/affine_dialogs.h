@@ -38,7 +38,6 @@ protected:
     // A caption and its field at row, column pair (the caption in column, the field beside it).
     QLineEdit *addField(const QString &name, const QString &caption, const QString &text,
         const QString &tip, int row, int column = 0);
-    void showEvent(QShowEvent *event) override;
 
 private:
     QGridLayout *m_grid;

@@ -7,6 +7,11 @@
 
 namespace {
 
+void MoveToValueStart(QLineEdit *field)
+{
+    field->setCursorPosition(0);
+}
+
 class FocusMoves : public QObject
 {
 public:
@@ -41,11 +46,6 @@ protected:
 };
 
 } // namespace
-
-void MoveToValueStart(QLineEdit *field)
-{
-    field->setCursorPosition(0);
-}
 
 void ShowValueStart(QLineEdit *field)
 {

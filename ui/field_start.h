@@ -7,6 +7,3 @@ class QLineEdit;
 // keyboard reaches the field (its text selected whole, as before) and when the user leaves it for
 // another. Typing is never disturbed.
 void ShowValueStart(QLineEdit *field);
-
-// The same at once, as when a window with the field shows again.
-void MoveToValueStart(QLineEdit *field);
