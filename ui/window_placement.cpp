@@ -131,7 +131,7 @@ TFittedPlacement PlaceFitting(
         { owner.left(), owner.bottom() + 1 + g },
         { owner.left(), available.top() }, // pulled down, up to the owner
     };
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < kSides; ++r) {
         const QRect room = rooms[r].intersected(available);
         if (room.isEmpty())
             continue;
@@ -156,8 +156,10 @@ TFittedPlacement PlaceFitting(
             frame.moveBottom(room.bottom());
         return { PulledInto(room, frame), true, *best };
     }
+    // Larger than the screen, it is cut to it as well: its corner stays on it, and it scrolls.
     const TPlacement covering = PlaceBeside(available, owner, frames.back());
-    return { covering.Frame, covering.Clear, frames.size() - 1 };
+    return { QRect(covering.Frame.topLeft(), Shown(frames.back(), available.size(), scrollBar)),
+        covering.Clear, frames.size() - 1 };
 }
 
 std::optional<std::size_t> PlaceBesideOwner(

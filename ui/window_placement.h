@@ -33,7 +33,7 @@ TPlacement PlaceBeside(const QRect &available, const QRect &owner, const QSize &
 // clear of the owner on its right, left, below or above, the first that shows at least half of
 // an arrangement (the one it shows most of), the frame cut to the room and the rest scrolled to,
 // with scrollBar pixels for the scroll bar a cut adds. Failing that too, the last arrangement
-// whole where PlaceBeside puts it, covering some of the owner.
+// where PlaceBeside puts it, covering some of the owner (cut to the screen if larger).
 struct TFittedPlacement
 {
     QRect Frame;

@@ -116,6 +116,8 @@ void TestWindowPlacement::placeFitting_data()
     // No room shows half of either: the narrow whole, in the corner covering least.
     QTest::newRow("no room shows half") << QRect(0, 0, 1024, 768) << QRect(200, 150, 600, 450)
                                         << QRect(505, 209, 519, 559) << 1 << false;
+    QTest::newRow("no room, taller than the screen")
+        << QRect(0, 0, 800, 500) << start << QRect(0, 0, 534, 500) << 1 << false;
 }
 
 void TestWindowPlacement::placeFitting()
