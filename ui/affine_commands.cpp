@@ -44,8 +44,11 @@ void TForm1::connectAffineCommands()
         { ScaleAboutAction, ScalingDialog1, &TForm1::applyScalingAbout },
         { ReflectLineAction, ReflectionDialog1, &TForm1::applyReflectionInLine },
     };
+    // Modeless: the window's controls, menus and area go on working beside an open dialog; its
+    // item again brings it to the front. A command is never started inside a running one
+    // (guarded), and a long one's progress dialog is application modal, over the dialog too.
     for (const auto &[action, dialog, apply] : commands) {
-        connect(action, &QAction::triggered, dialog, &QDialog::open);
+        connect(action, &QAction::triggered, dialog, &CommandDialog::present);
         m_menuKeys->reachFrom(dialog);
         connect(dialog, &CommandDialog::applyRequested, this, command(apply));
     }

@@ -2,7 +2,8 @@
 
 // The dialogs of the transform menu. Each is made once and kept, so that it shows the values it
 // last had for the rest of the session; «Применить» (also Return) asks for the map, the window
-// reads the fields then; Escape closes. The fields are read by the window's one number reader.
+// reads the fields then; «Закрыть» and Escape close. They are modeless: the main window stays in
+// use beside one. The fields are read by the window's one number reader.
 
 #include "affine_maps.h"
 
@@ -16,13 +17,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// A dialog of one command: its fields above, «Применить» below.
+// A dialog of one command: its fields above, «Применить» and «Закрыть» below; wide enough for its
+// title to show whole.
 class CommandDialog : public QDialog
 {
     Q_OBJECT
 public:
     CommandDialog(QWidget *owner, const QString &name, const QString &title);
     QPushButton *applyButton() const { return m_apply; }
+    QPushButton *closeButton() const { return m_close; }
+    // Shown, or when shown already brought to the front, with the keyboard.
+    void present();
 
 signals:
     void applyRequested();
@@ -31,19 +36,22 @@ protected:
     // The grid the fields go in, above the button.
     QGridLayout *grid() const { return m_grid; }
     // A caption and its field at row, column pair (the caption in column, the field beside it).
-    QLineEdit *addField(
-        const QString &name, const QString &caption, const QString &text, int row, int column = 0);
+    QLineEdit *addField(const QString &name, const QString &caption, const QString &text,
+        const QString &tip, int row, int column = 0);
 
 private:
     QGridLayout *m_grid;
     QPushButton *m_apply;
+    QPushButton *m_close;
 };
 
-// «Угол», its field and its unit, «градусы» or «радианы».
+// «Угол», its field and its unit, «градусы» or «радианы». The field's tooltip says what the angle
+// is (what) and in the unit chosen.
 class AngleInput
 {
 public:
-    AngleInput(QGridLayout *grid, int row, const QString &text, QWidget *parent);
+    AngleInput(
+        QGridLayout *grid, int row, const QString &text, const QString &what, QWidget *parent);
     QLineEdit *field;
     QComboBox *unit;
     TAngleUnit unitChosen() const;

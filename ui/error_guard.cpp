@@ -3,7 +3,7 @@
 #include "messages.h"
 
 #include <QAbstractSlider>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,7 +13,7 @@
 ErrorGuard::ErrorGuard(QWidget *parent)
     : m_parent(parent)
     , m_reporter([this](const QString &title, const QString &message) {
-        QMessageBox::critical(m_parent, title, message);
+        QMessageBox::critical(m_over ? m_over : m_parent, title, message);
     })
     , m_warner([this](const QString &title, const QString &message) {
         QMessageBox::warning(m_parent, title, message);
@@ -44,11 +44,23 @@ void ErrorGuard::letGo(QAbstractSlider *holder) noexcept
     QCoreApplication::sendEvent(holder, &release);
 }
 
-void ErrorGuard::report(const std::exception &e) noexcept
+QWidget *ErrorGuard::activeWindow() noexcept
+{
+    return QApplication::activeWindow();
+}
+
+void ErrorGuard::report(const std::exception &e, QWidget *active) noexcept
 {
     try {
+        m_over = active && active->isVisible() ? active : nullptr;
         m_reporter(applicationTitle(), ErrorMessage(e));
+        m_over = nullptr;
+        // A closed box hands the keyboard to its parent's window, or to whichever the system
+        // picks; the user goes on where they were.
+        if (active && active->isVisible() && QApplication::activeWindow() != active)
+            active->activateWindow();
     } catch (...) {
+        m_over = nullptr;
         // Nothing sensible is left to tell the user; never let it reach Qt's event loop.
     }
 }

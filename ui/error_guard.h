@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
 #include <utility>
 
 class QAbstractSlider;
-class QWidget;
 
 // The one place where a failed command ends: an exception that leaves a handler is caught here,
 // before it could cross Qt's event loop, and shown in the window's words (ErrorMessage).
-// The program then goes on in whatever state the handler reached.
+// The program then goes on in whatever state the handler reached, with the keyboard back in the
+// window that had it when the handler began (a modeless dialog the command came from, not the
+// main window the box belongs to).
 class ErrorGuard
 {
 public:
@@ -40,11 +43,12 @@ public:
     template <typename Handler>
     void run(QAbstractSlider *holder, Handler &&handler) noexcept
     {
+        const QPointer<QWidget> active = activeWindow();
         try {
             handler();
         } catch (const std::exception &e) {
             letGo(holder);
-            report(e);
+            report(e, active);
         }
     }
 
@@ -53,10 +57,13 @@ public:
     static QString applicationTitle(const QString &executableName);
 
 private:
+    static QWidget *activeWindow() noexcept;
     static void letGo(QAbstractSlider *holder) noexcept;
-    void report(const std::exception &e) noexcept;
+    // The box over active (the owner's window when none), which then has the keyboard again.
+    void report(const std::exception &e, QWidget *active) noexcept;
 
     QWidget *m_parent;
+    QWidget *m_over = nullptr; // what the box shows over while it is up
     Reporter m_reporter;
     Reporter m_warner;
 };

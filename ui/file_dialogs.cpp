@@ -49,12 +49,14 @@ struct TDialogRow
     TFileDialog Kind;
     QFileDialog::AcceptMode Accept;
     std::span<const TFilter> Filters;
+    const char *Title; // none: Qt's own for the accept mode
 };
 
 constexpr TDialogRow kDialogs[] = {
-    { TFileDialog::Open, QFileDialog::AcceptOpen, kOpenFilters },
-    { TFileDialog::Save, QFileDialog::AcceptSave, kSaveFilters },
-    { TFileDialog::Export, QFileDialog::AcceptSave, kExportFilters },
+    { TFileDialog::Open, QFileDialog::AcceptOpen, kOpenFilters, nullptr },
+    { TFileDialog::Save, QFileDialog::AcceptSave, kSaveFilters, nullptr },
+    // Named as its menu item, not as the save it shares Qt's accept mode with.
+    { TFileDialog::Export, QFileDialog::AcceptSave, kExportFilters, "Экспорт рисунка" },
 };
 
 // The entry the name field names, read as the dialog reads it: relative to the folder shown, a
@@ -103,6 +105,8 @@ void SetUpFileDialog(QFileDialog *dialog, TFileDialog kind, const QString &folde
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(row->Accept);
+    if (row->Title)
+        dialog->setWindowTitle(QString::fromUtf8(row->Title));
     dialog->setSizeGripEnabled(true);
     QStringList filters;
     for (const TFilter &f : row->Filters)

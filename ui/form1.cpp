@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "field_start.h"
 #include "image_view.h"
 #include "job.h"
 #include "matrix_window.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -106,6 +108,11 @@ TForm1::~TForm1() = default;
 
 void TForm1::guarded(const std::function<void()> &handler, Run run, QScrollBar *bar)
 {
+    // Never a command inside a running one: what reaches a handler while a long command waits
+    // (a button released that was pressed before it, a drag's move, a queued drop) is dropped.
+    if (m_commandRunning)
+        return;
+    const QScopedValueRollback running(m_commandRunning, true);
     m_guard.run(bar, [&] {
         if (run == Run::Breaks)
             m_doc->breakRun();
@@ -160,6 +167,8 @@ void TForm1::connectDesktop()
     for (QWidget *field : std::initializer_list<QWidget *> {
              Edit1, Edit2, Edit3, Edit4, Edit9, ComboBox2, ComboBox2->lineEdit() })
         m_menuKeys->watch(field);
+    // A chosen row shows the start of its point, not the end of its text.
+    ShowValueStart(ComboBox2->lineEdit());
     // The matrix window is a window apart: the menus' keys reach their commands from it too.
     m_menuKeys->reachFrom(m_matrixWindow);
 

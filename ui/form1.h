@@ -164,4 +164,5 @@ private:
     QTimer *m_scaleNote; // how long a word stands in the scale's place
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
+    bool m_commandRunning = false; // within guarded
 };

@@ -6,9 +6,11 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +19,20 @@
 #include <limits>
 
 namespace {
+
+// Wide enough for 15 significant digits with a sign, a separator and an exponent.
+void SizeTable(QTableWidget *table)
+{
+    const int column
+        = table->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-300"));
+    for (int c = 0; c < 3; ++c)
+        table->setColumnWidth(c, column);
+    table->resizeRowsToContents();
+    int height = 2 * table->frameWidth();
+    for (int r = 0; r < 3; ++r)
+        height += table->rowHeight(r);
+    table->setFixedSize(3 * column + 2 * table->frameWidth(), height);
+}
 
 QTableWidget *MakeTable(QWidget *parent)
 {
@@ -35,6 +51,9 @@ QTableWidget *MakeTable(QWidget *parent)
             table->setItem(r, c, item);
         }
     }
+    // Sized before any layout holds it: a layout of a window not yet shown keeps the size its
+    // parts had when it first asked.
+    SizeTable(table);
     return table;
 }
 
@@ -44,20 +63,6 @@ QGroupBox *Captioned(const QString &caption, QTableWidget *table, QWidget *paren
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(table);
     return box;
-}
-
-// Wide enough for 15 significant digits with a sign, a separator and an exponent.
-void SizeTable(QTableWidget *table)
-{
-    const int column
-        = table->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-300"));
-    for (int c = 0; c < 3; ++c)
-        table->setColumnWidth(c, column);
-    table->resizeRowsToContents();
-    int height = 2 * table->frameWidth();
-    for (int r = 0; r < 3; ++r)
-        height += table->rowHeight(r);
-    table->setFixedSize(3 * column + 2 * table->frameWidth(), height);
 }
 
 template <typename Matrix>
@@ -92,26 +97,32 @@ QString MatrixEntryText(long double value)
 
 MatrixWindow::MatrixWindow(QWidget *owner)
     : QWidget(owner, Qt::Tool)
-    , m_latest(MakeTable(this))
-    , m_product(MakeTable(this))
-    , m_description(new ProductDescription(this))
+    , m_scroll(new QScrollArea(this))
+    , m_content(new QWidget)
+    , m_arrangementLayout(new QBoxLayout(QBoxLayout::LeftToRight, m_content))
+    , m_latest(MakeTable(m_content))
+    , m_product(MakeTable(m_content))
+    , m_description(new ProductDescription(m_content))
 {
     setObjectName(QStringLiteral("MatrixWindow"));
     setWindowTitle(QStringLiteral("Матрица"));
-    // The tables and the convention on the left, what the product does beside them.
-    auto *layout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_content->setObjectName(QStringLiteral("content"));
+    // The tables and the convention first, what the product does beside or under them.
     auto *tables = new QVBoxLayout;
-    layout->addLayout(tables);
-    layout->addWidget(m_description);
-    tables->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, this));
-    tables->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, this));
-    tables->addWidget(ConventionLine(this));
+    m_arrangementLayout->addLayout(tables);
+    m_arrangementLayout->addWidget(m_description, 0, Qt::AlignLeft | Qt::AlignTop);
+    tables->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, m_content));
+    tables->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, m_content));
+    tables->addWidget(ConventionLine(m_content));
     tables->addStretch();
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_scroll->setWidget(m_content);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));
-    SizeTable(m_latest);
-    SizeTable(m_product);
     showMatrices(std::nullopt, ExtIdentityMatrix());
 }
 
@@ -129,9 +140,33 @@ void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TEx
     m_description->showProduct(product);
 }
 
+void MatrixWindow::arrange(TMatrixArrangement arrangement)
+{
+    m_arrangement = arrangement;
+    m_arrangementLayout->setDirection(arrangement == TMatrixArrangement::Wide
+            ? QBoxLayout::LeftToRight
+            : QBoxLayout::TopToBottom);
+    m_arrangementLayout->invalidate();
+}
+
+QSize MatrixWindow::wholeSize(TMatrixArrangement arrangement)
+{
+    // Measured as shown: the style's fonts and margins, which polishing gives, count.
+    ensurePolished();
+    const TMatrixArrangement was = m_arrangement;
+    arrange(arrangement);
+    const QSize size = m_content->sizeHint();
+    arrange(was);
+    return size;
+}
+
 void MatrixWindow::placeBeside()
 {
-    PlaceBesideOwner(this);
+    const QSize sizes[]
+        = { wholeSize(TMatrixArrangement::Wide), wholeSize(TMatrixArrangement::Narrow) };
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    if (const std::optional<std::size_t> chosen = PlaceBesideOwner(this, sizes, scrollBar))
+        arrange(*chosen == 0 ? TMatrixArrangement::Wide : TMatrixArrangement::Narrow);
 }
 
 void MatrixWindow::closeEvent(QCloseEvent *event)

@@ -7,14 +7,21 @@
 #include <optional>
 
 class ProductDescription;
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QTableWidget;
+
+// How the window lays out its content: the words beside the tables, or under them where the
+// screen beside the main window is narrow.
+enum class TMatrixArrangement { Wide, Narrow };
 
 // A window beside the main one (window_placement.h says where, and of which kind): the latest
 // transform's matrix and the product of every transform since the figure was opened or reset, in
 // the row-vector order the transforms use (a line under the tables says so), and beside them what
 // the product does, in words. Entries are in the point list's number format, with the separator
-// now in effect.
+// now in effect. Its content is as large whatever it shows; where the screen beside the main
+// window has no room for it whole, the window is cut to the room and scrolls.
 class MatrixWindow : public QWidget
 {
     Q_OBJECT
@@ -24,10 +31,15 @@ public:
     // latest is the last transform's matrix since the figure was opened or reset; «нет» when
     // there has been none.
     void showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product);
-    // Beside the owner, covering none of it where the screen has room, as PlaceBesideOwner
-    // places it.
+    // Beside the owner, covering none of it where the screen has room, in the arrangement that
+    // fits, as PlaceBesideOwner places it.
     void placeBeside();
 
+    TMatrixArrangement arrangement() const { return m_arrangement; }
+    // The size of the inside that shows the whole content in an arrangement.
+    QSize wholeSize(TMatrixArrangement arrangement);
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QWidget *content() const { return m_content; }
     QTableWidget *latestTable() const { return m_latest; }
     QTableWidget *productTable() const { return m_product; }
     ProductDescription *description() const { return m_description; }
@@ -40,6 +52,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void arrange(TMatrixArrangement arrangement);
+
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    QBoxLayout *m_arrangementLayout;
+    TMatrixArrangement m_arrangement = TMatrixArrangement::Wide;
     QTableWidget *m_latest;
     QTableWidget *m_product;
     ProductDescription *m_description;

@@ -146,6 +146,25 @@ ProductDescription::ProductDescription(QWidget *parent)
     , m_unitSquare(Line(QStringLiteral("unitSquare"), this))
 {
     auto *layout = new QVBoxLayout(this);
+    // As tall as the longest words need, every number at its longest: the window's size does not
+    // follow the product, so that it stays where it was placed or moved.
+    const QString n = QStringLiteral("-0.00000000000000E-300");
+    const std::pair<QLabel *, QString> longest[] = {
+        { m_kind,
+            QStringLiteral("Отражение относительно прямой под углом %1° (%1 рад) к оси X через "
+                           "точку (%1; %1)")
+                .arg(n) },
+        { m_determinant,
+            QStringLiteral("Определитель: %1 — площадь ×%1, ориентация сохраняется").arg(n) },
+        { m_unitSquare,
+            QStringLiteral("Единичный квадрат переходит в:")
+                + QStringLiteral("\n(0; 0) → (%1; %1)").arg(n).repeated(4) },
+    };
+    for (const auto &[label, text] : longest) {
+        label->setText(text);
+        label->setMinimumHeight(label->heightForWidth(label->width()));
+        label->clear();
+    }
     layout->addWidget(m_kind);
     layout->addWidget(m_determinant);
     layout->addWidget(m_unitSquare);

@@ -1,12 +1,12 @@
 #include "window_placement.h"
 
-#include <QLayout>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,21 +44,56 @@ QMargins FrameMargins(const QWidget *window)
 // What a placement was made for; a show with the same inputs keeps the window where it is.
 constexpr char kPlacedFor[] = "placedFor";
 
+// A room shows an arrangement when it shows at least this share of its area.
+constexpr double kLeastShown = 0.5;
+
+// What a room of size room shows of frame: cut to it, a cut in one direction adding a scroll bar
+// across the other.
+QSize Shown(const QSize &frame, const QSize &room, int scrollBar)
+{
+    QSize wanted = frame;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (wanted.width() > room.width())
+            wanted.setHeight(frame.height() + scrollBar);
+        if (wanted.height() > room.height())
+            wanted.setWidth(frame.width() + scrollBar);
+    }
+    return wanted.boundedTo(room);
+}
+
+double ShareShown(const QSize &frame, const QSize &shown)
+{
+    return double(std::min(shown.width(), frame.width())) * std::min(shown.height(), frame.height())
+        / (double(frame.width()) * frame.height());
+}
+
+// Right of the owner, left, below, above; pulled into the screen.
+constexpr int kSides = 4;
+QRect Beside(const QRect &available, const QRect &owner, const QSize &frame, int side)
+{
+    const QPoint corners[kSides] = {
+        { owner.right() + 1 + kPlacementGap, owner.top() },
+        { owner.left() - kPlacementGap - frame.width(), owner.top() },
+        { owner.left(), owner.bottom() + 1 + kPlacementGap },
+        { owner.left(), owner.top() - kPlacementGap - frame.height() },
+    };
+    return PulledInto(available, QRect(corners[side], frame));
+}
+
+bool Fits(const QRect &available, const QSize &frame)
+{
+    return frame.width() <= available.width() && frame.height() <= available.height();
+}
+
 } // namespace
 
 TPlacement PlaceBeside(const QRect &available, const QRect &owner, const QSize &frame)
 {
     // A frame larger than the screen keeps its top left corner, and so its title, on it.
-    if (frame.width() > available.width() || frame.height() > available.height())
+    if (!Fits(available, frame))
         return { QRect(available.topLeft(), frame), false };
-    const QRect spots[] = {
-        QRect(QPoint(owner.right() + 1 + kPlacementGap, owner.top()), frame),
-        QRect(QPoint(owner.left() - kPlacementGap - frame.width(), owner.top()), frame),
-        QRect(QPoint(owner.left(), owner.bottom() + 1 + kPlacementGap), frame),
-        QRect(QPoint(owner.left(), owner.top() - kPlacementGap - frame.height()), frame),
-    };
-    for (const QRect &spot : spots) {
-        const QRect pulled = PulledInto(available, spot);
+    for (int side = 0; side < kSides; ++side) {
+        const QRect pulled = Beside(available, owner, frame, side);
         if (!pulled.intersects(owner))
             return { pulled, true };
     }
@@ -71,19 +106,76 @@ TPlacement PlaceBeside(const QRect &available, const QRect &owner, const QSize &
     return { QRect(QPoint(x, y), frame), false };
 }
 
-void PlaceBesideOwner(QWidget *window)
+TFittedPlacement PlaceFitting(
+    const QRect &available, const QRect &owner, std::span<const QSize> frames, int scrollBar)
+{
+    // The side comes first: a narrower arrangement on the right before a wider one below.
+    for (int side = 0; side < kSides; ++side) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const QRect frame = Beside(available, owner, frames[i], side);
+            if (Fits(available, frames[i]) && !frame.intersects(owner))
+                return { frame, true, i };
+        }
+    }
+    // Each room with the spot PlaceBeside tries there, pulled into the room.
+    const int g = kPlacementGap;
+    const QRect rooms[] = {
+        QRect(QPoint(owner.right() + 1 + g, available.top()), available.bottomRight()),
+        QRect(available.topLeft(), QPoint(owner.left() - 1 - g, available.bottom())),
+        QRect(QPoint(available.left(), owner.bottom() + 1 + g), available.bottomRight()),
+        QRect(available.topLeft(), QPoint(available.right(), owner.top() - 1 - g)),
+    };
+    const QPoint spots[] = {
+        { owner.right() + 1 + g, owner.top() },
+        { available.left(), owner.top() }, // pulled right, up to the owner
+        { owner.left(), owner.bottom() + 1 + g },
+        { owner.left(), available.top() }, // pulled down, up to the owner
+    };
+    for (int r = 0; r < kSides; ++r) {
+        const QRect room = rooms[r].intersected(available);
+        if (room.isEmpty())
+            continue;
+        std::optional<std::size_t> best;
+        double bestShare = kLeastShown;
+        QSize bestShown;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const QSize shown = Shown(frames[i], room.size(), scrollBar);
+            const double share = ShareShown(frames[i], shown);
+            if (share >= bestShare && (!best || share > bestShare)) {
+                best = i;
+                bestShare = share;
+                bestShown = shown;
+            }
+        }
+        if (!best)
+            continue;
+        QRect frame(spots[r], bestShown);
+        if (r == 1)
+            frame.moveRight(room.right());
+        else if (r == 3)
+            frame.moveBottom(room.bottom());
+        return { PulledInto(room, frame), true, *best };
+    }
+    // Larger than the screen, it is cut to it as well: its corner stays on it, and it scrolls.
+    const TPlacement covering = PlaceBeside(available, owner, frames.back());
+    return { QRect(covering.Frame.topLeft(), Shown(frames.back(), available.size(), scrollBar)),
+        covering.Clear, frames.size() - 1 };
+}
+
+std::optional<std::size_t> PlaceBesideOwner(
+    QWidget *window, std::span<const QSize> insides, int scrollBar)
 {
     const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     const QScreen *screen = owner ? owner->screen() : nullptr;
-    if (!screen)
-        return;
-    if (QLayout *layout = window->layout())
-        layout->activate();
+    if (!screen || insides.empty())
+        return std::nullopt;
     const QRect ownerFrame = owner->frameGeometry();
     const QRect available = screen->availableGeometry();
-    const QVariantList inputs { ownerFrame, available, window->size() };
+    QVariantList inputs { ownerFrame, available };
+    for (const QSize &inside : insides)
+        inputs << inside;
     if (window->property(kPlacedFor).toList() == inputs)
-        return;
+        return std::nullopt;
     window->setProperty(kPlacedFor, inputs);
 
     // Until the window has been shown its own frame is not known; the owner's, made by the same
@@ -91,8 +183,10 @@ void PlaceBesideOwner(QWidget *window)
     QMargins margins = FrameMargins(window);
     if (margins.isNull())
         margins = FrameMargins(owner);
-    const TPlacement placement
-        = PlaceBeside(available, ownerFrame, window->size().grownBy(margins));
+    std::vector<QSize> frames;
+    for (const QSize &inside : insides)
+        frames.push_back(inside.grownBy(margins));
+    const TFittedPlacement placement = PlaceFitting(available, ownerFrame, frames, scrollBar);
 
     const Qt::WindowType type = placement.Clear ? Qt::Tool : Qt::Window;
     if (window->windowType() != type)
@@ -105,6 +199,6 @@ void PlaceBesideOwner(QWidget *window)
     }
     // The inside, not move(): before its first show the window has no frame yet, and some window
     // managers then put its inside where the frame was asked for.
-    window->setGeometry(
-        QRect(placement.Frame.topLeft() + QPoint(margins.left(), margins.top()), window->size()));
+    window->setGeometry(placement.Frame.marginsRemoved(margins));
+    return placement.Arrangement;
 }

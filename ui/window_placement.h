@@ -3,6 +3,10 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
+#include <optional>
+#include <span>
+
 class QWidget;
 
 // Where a window that belongs to another goes: beside its owner, covering none of it.
@@ -23,8 +27,26 @@ constexpr int kPlacementGap = 8;
 // into the screen's available area, covers none of the owner.
 TPlacement PlaceBeside(const QRect &available, const QRect &owner, const QSize &frame);
 
-// Places window, a top-level child of its owner, by PlaceBeside on the owner's screen: a tool
-// window kept above the owner where it covers none of it, else a window of its own the owner can
-// be raised over. Done again only when the owner, its screen or the window's size has changed
-// since the last time, so that a window the user moved stays where they put it.
-void PlaceBesideOwner(QWidget *window);
+// A window that can show its content in several arrangements, frames[i] each, in order of
+// preference: on the first of PlaceBeside's sides where one is clear of the owner, whole, the
+// first such arrangement. Failing that, the room
+// clear of the owner on its right, left, below or above, the first that shows at least half of
+// an arrangement (the one it shows most of), the frame cut to the room and the rest scrolled to,
+// with scrollBar pixels for the scroll bar a cut adds. Failing that too, the last arrangement
+// where PlaceBeside puts it, covering some of the owner (cut to the screen if larger).
+struct TFittedPlacement
+{
+    QRect Frame;
+    bool Clear;
+    std::size_t Arrangement;
+};
+TFittedPlacement PlaceFitting(
+    const QRect &available, const QRect &owner, std::span<const QSize> frames, int scrollBar);
+
+// Places window, a top-level child of its owner, by PlaceFitting on the owner's screen, given the
+// size of its inside in each arrangement: a tool window kept above the owner where it covers none
+// of it, else a window of its own the owner can be raised over. Done again only when the owner,
+// its screen or the arrangements' sizes have changed since the last time, so that a window the
+// user moved stays where they put it; then nothing, else the arrangement chosen.
+std::optional<std::size_t> PlaceBesideOwner(
+    QWidget *window, std::span<const QSize> insides, int scrollBar);

@@ -8,18 +8,25 @@
 #include "product_description.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -202,6 +209,11 @@ private slots:
     void inverseWhenSingular();
     void dialogKeysAndMemory();
     void eitherSeparator();
+    void windowUsableBesideDialog();
+    void errorBoxGivesKeyboardBack();
+    void noCommandInsideRunningOne();
+    void fieldsShowTheirStart();
+    void tooltips();
 };
 
 void TestAffineCommands::menu()
@@ -561,6 +573,194 @@ void TestAffineCommands::eitherSeparator()
         QCOMPARE(h.errors, QStringList());
         QCOMPARE(h.form->document().engine().Points[0], (TRealPoint { 14.75, -0.75 }));
     }
+}
+
+namespace {
+
+// A click and a key as the window system gives them, so that modality and shortcuts apply.
+void ClickInWindow(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(
+        widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+}
+
+void ShowAndWait(TForm1 &f)
+{
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+}
+
+} // namespace
+
+// An open dialog leaves the main window in use: its check box, its bars and its keys; the item
+// again brings the dialog to the front; «Закрыть» closes it.
+void TestAffineCommands::windowUsableBesideDialog()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    ShowAndWait(f);
+    h.open(square);
+    RotationDialog &d = *f.RotationDialog1;
+    f.RotateAboutAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTRY_COMPARE(QApplication::activeWindow(), &d);
+    d.applyButton()->click();
+    QCOMPARE(f.document().history().steps(), 2u);
+
+    const bool clearing = f.CK->isChecked();
+    ClickInWindow(f.CK, f.CK->rect().center());
+    QCOMPARE(f.CK->isChecked(), !clearing);
+    const int origin = f.ScrollBar1->value();
+    ClickInWindow(f.ScrollBar1, centreOf(f.ScrollBar1, QStyle::SC_ScrollBarAddLine));
+    QCOMPARE(f.ScrollBar1->value(), origin + 1);
+    QVERIFY(d.isVisible());
+    QTest::keyClick(f.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.document().engine().OriginX, origin);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(SameBits(f.document().engine().Points,
+        TRealPix { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 }, { 0, 0 } }));
+
+    f.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
+    f.RotateAboutAction->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), &d);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.closeButton()->text(), QStringLiteral("Закрыть"));
+    ClickInWindow(d.closeButton(), d.closeButton()->rect().center());
+    QVERIFY(!d.isVisible());
+    QCOMPARE(h.errors, QStringList());
+}
+
+// The box of a failed «Применить» belongs to the main window, which the system activates when the
+// box closes; the keyboard goes back to the dialog all the same, so that Escape closes it.
+void TestAffineCommands::errorBoxGivesKeyboardBack()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    ShowAndWait(f);
+    h.open(square);
+    int boxes = 0;
+    f.errorGuard().setReporter([&](const QString &title, const QString &message) {
+        ++boxes;
+        QTimer::singleShot(50, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QMessageBox::critical(&f, title, message);
+    });
+    ShearDialog &d = *f.ShearDialog1;
+    f.ShearAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTRY_COMPARE(QApplication::activeWindow(), &d);
+    d.ky->setText(QStringLiteral("1 2"));
+    d.ky->setFocus();
+    QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+    QCOMPARE(boxes, 1);
+    QTRY_COMPARE(QApplication::activeWindow(), &d);
+    QCOMPARE(QApplication::focusWidget(), d.ky);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.document().history().steps(), 1u);
+}
+
+// While a transform is long, its progress dialog is modal over the transform dialog too, and
+// «Применить» pressed meanwhile (here by the program, past the window system) starts nothing.
+void TestAffineCommands::noCommandInsideRunningOne()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    ShowAndWait(f);
+    h.open(square);
+    ScalingDialog &d = *f.ScalingDialog1;
+    f.ScaleAboutAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    f.jobSeams().showAfterMs = 0;
+    f.jobSeams().started = [](const std::atomic<bool> &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    bool pressed = false;
+    f.jobSeams().ticked = [&](QProgressDialog &progress) {
+        if (pressed || !progress.isVisible())
+            return;
+        pressed = true;
+        QCOMPARE(QApplication::activeModalWidget(), &progress);
+        QCOMPARE(progress.windowModality(), Qt::ApplicationModal);
+        d.applyButton()->click();
+        f.Button1->click();
+    };
+    f.Button1->click();
+    QVERIFY(pressed);
+    QCOMPARE(h.errors, QStringList());
+    QCOMPARE(f.document().history().steps(), 2u);
+    QVERIFY(SameBits(f.document().engine().Points,
+        TRealPix { { 20, 20 }, { 120, 20 }, { 120, 120 }, { 20, 120 }, { 20, 20 } }));
+    f.jobSeams().started = {};
+    d.applyButton()->click();
+    QCOMPARE(f.document().history().steps(), 3u);
+}
+
+// A value set by the program, and one typed before the dialog was closed, show from their start;
+// typing is left alone. The point list's field shows the start of the chosen point.
+void TestAffineCommands::fieldsShowTheirStart()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    ShowAndWait(f);
+    RotationDialog &d = *f.RotationDialog1;
+    f.RotateAboutAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QLineEdit *field = d.angle.field;
+    field->setText(QStringLiteral("0.7853981633974483"));
+    QCOMPARE(field->cursorPosition(), 0);
+    field->setFocus();
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("97"));
+    QCOMPARE(field->text(), QStringLiteral("0.785398163397448397"));
+    QCOMPARE(field->cursorPosition(), field->text().size());
+    QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    f.RotateAboutAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTRY_COMPARE(field->cursorPosition(), 0);
+    // Reached by the keyboard, the whole value is selected as ever: typing replaces it.
+    if (QApplication::focusWidget() == field)
+        QCOMPARE(field->selectedText(), field->text());
+    // Left for another field, it shows its start too.
+    QTest::keyClick(d.windowHandle(), Qt::Key_End);
+    QTest::keyClick(d.windowHandle(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != field);
+    QCOMPARE(field->cursorPosition(), 0);
+
+    h.open("2\n1;2\n-0.0000123456789012345;-98765.4321098765\n");
+    QLineEdit *listed = f.ComboBox2->lineEdit();
+    f.ComboBox2->setFocus();
+    f.ComboBox2->setCurrentIndex(1);
+    QVERIFY2(listed->text().size() > 20, qPrintable(listed->text()));
+    QCOMPARE(listed->cursorPosition(), 0);
+}
+
+// Every button, field and choice of every dialog says what it does; an angle says its unit, as the
+// unit box says it now.
+void TestAffineCommands::tooltips()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    for (CommandDialog *d : f.findChildren<CommandDialog *>()) {
+        for (QWidget *w : d->findChildren<QWidget *>()) {
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w)
+                || (qobject_cast<QComboBox *>(w) && !qobject_cast<QComboBox *>(w->parent())))
+                QVERIFY2(!w->toolTip().isEmpty(),
+                    qPrintable(d->objectName() + QLatin1Char('/') + w->objectName()));
+        }
+    }
+    for (AngleInput *angle : { &f.RotationDialog1->angle, &f.ReflectionDialog1->angle }) {
+        angle->unit->setCurrentIndex(0);
+        QVERIFY(angle->field->toolTip().endsWith(QStringLiteral("в градусах")));
+        angle->unit->setCurrentIndex(1);
+        QVERIFY(angle->field->toolTip().endsWith(QStringLiteral("в радианах")));
+    }
+    QVERIFY(f.MatrixDialog1->entry(2, 0)->toolTip().contains(QStringLiteral("единицах мира")));
+    QVERIFY(f.ShearDialog1->kx->toolTip().contains(QStringLiteral("x + kx·y")));
 }
 
 QTEST_MAIN(TestAffineCommands)

@@ -15,6 +15,8 @@ class TestWindowPlacement : public QObject
 private slots:
     void placeBeside_data();
     void placeBeside();
+    void placeFitting_data();
+    void placeFitting();
     void matrixWindowBesideMainWindow();
 };
 
@@ -93,9 +95,51 @@ void TestWindowPlacement::placeBeside()
         QVERIFY(available.contains(p.Frame));
 }
 
-// On the small screen the main window leaves no room: the matrix window is a window of its own,
-// on the screen; on the wide one it is a tool window to the right. A show after the user moved
-// it keeps it there, and one after the main window moved places it again.
+void TestWindowPlacement::placeFitting_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<int>("arrangement");
+    QTest::addColumn<bool>("clear");
+    const QRect start(11, 104, 674, 480); // the main window where it starts
+    QTest::newRow("wide on the right")
+        << QRect(0, 0, 1920, 1080) << start << QRect(693, 104, 841, 347) << 0 << true;
+    QTest::newRow("narrow on the right before wide below")
+        << QRect(0, 0, 1280, 1024) << start << QRect(693, 104, 519, 559) << 1 << true;
+    // 331 of 519 pixels across, a scroll bar under them.
+    QTest::newRow("narrow, cut to the room on the right")
+        << QRect(0, 0, 1024, 768) << start << QRect(693, 104, 331, 574) << 1 << true;
+    QTest::newRow("narrow, cut to the room on the left")
+        << QRect(0, 0, 1024, 768) << QRect(340, 104, 674, 480) << QRect(0, 104, 332, 574) << 1
+        << true;
+    // No room shows half of either: the narrow whole, in the corner covering least.
+    QTest::newRow("no room shows half") << QRect(0, 0, 1024, 768) << QRect(200, 150, 600, 450)
+                                        << QRect(505, 209, 519, 559) << 1 << false;
+    QTest::newRow("no room, taller than the screen")
+        << QRect(0, 0, 800, 500) << start << QRect(0, 0, 534, 500) << 1 << false;
+}
+
+void TestWindowPlacement::placeFitting()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, owner);
+    QFETCH(QRect, expected);
+    QFETCH(int, arrangement);
+    QFETCH(bool, clear);
+    const QSize frames[] = { QSize(841, 347), QSize(519, 559) };
+    const TFittedPlacement p = PlaceFitting(available, owner, frames, 15);
+    QCOMPARE(p.Frame, expected);
+    QCOMPARE(int(p.Arrangement), arrangement);
+    QCOMPARE(p.Clear, clear);
+    QCOMPARE(p.Frame.intersects(owner), !clear);
+    QVERIFY(available.contains(p.Frame));
+}
+
+// On the small screen the main window leaves room only for part of the matrix window: it goes to
+// the right, cut to the room, and scrolls; on the wide one it is whole to the right. Both times a
+// tool window clear of the main one. A show after the user moved it keeps it there, and one after
+// the main window moved places it again.
 void TestWindowPlacement::matrixWindowBesideMainWindow()
 {
     const QList<QScreen *> screens = QGuiApplication::screens();
@@ -115,10 +159,11 @@ void TestWindowPlacement::matrixWindowBesideMainWindow()
     QCOMPARE(f.screen(), screens[0]);
     const QRect small = screens[0]->availableGeometry();
     QVERIFY(small.contains(w->frameGeometry()));
-    QCOMPARE(
-        w->frameGeometry(), PlaceBeside(small, f.frameGeometry(), w->frameGeometry().size()).Frame);
-    QCOMPARE(w->windowType(), Qt::Window);
-    QVERIFY(!w->windowHandle()->transientParent());
+    QVERIFY(!w->frameGeometry().intersects(f.frameGeometry()));
+    QCOMPARE(w->frameGeometry().left(), f.frameGeometry().right() + 1 + kPlacementGap);
+    QCOMPARE(w->arrangement(), TMatrixArrangement::Narrow);
+    QVERIFY(w->width() < w->wholeSize(TMatrixArrangement::Narrow).width());
+    QCOMPARE(w->windowType(), Qt::Tool);
 
     w->move(w->pos() + QPoint(-5, -7)); // as the user moves it
     const QPoint moved = w->pos();
@@ -130,6 +175,8 @@ void TestWindowPlacement::matrixWindowBesideMainWindow()
     showMatrix();
     const QRect wide = screens[1]->availableGeometry();
     QCOMPARE(w->windowType(), Qt::Tool);
+    QCOMPARE(w->arrangement(), TMatrixArrangement::Wide);
+    QCOMPARE(w->size(), w->wholeSize(TMatrixArrangement::Wide));
     QVERIFY(wide.contains(w->frameGeometry()));
     QCOMPARE(w->frameGeometry().topLeft(),
         QPoint(f.frameGeometry().right() + 1 + kPlacementGap, f.frameGeometry().top()));
