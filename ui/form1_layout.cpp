@@ -287,6 +287,7 @@ void TForm1::createControls()
     N2->setShortcut(QKeySequence::Open);
     RecentMenu = N1->addMenu(QStringLiteral("&Недавние файлы"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    showRecentFiles();
     N4 = N1->addAction(QStringLiteral("&Сохранить как…"));
     N4->setObjectName(QStringLiteral("N4"));
     // Save, not SaveAs: some key schemes give SaveAs Ctrl+Shift+S, and this is the one save.
