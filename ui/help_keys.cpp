@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Keys as the menus show them, in the translation Qt has.
@@ -130,8 +132,15 @@ KeysDialog::KeysDialog(const QMenuBar &menus, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setWordWrap(true);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->setTextElideMode(Qt::ElideNone);
+    // The keys' column as wide as its longest keys (fill sets it), the actions wrapped in the
+    // rest, rows as tall as their wrapped texts at the widths the columns get.
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, m_table,
+        &QTableWidget::resizeRowsToContents);
 
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("close"));
@@ -157,7 +166,14 @@ void KeysDialog::fill()
     m_table->clearSpans();
     QFont bold = font();
     bold.setBold(true);
-    for (const KeySection &section : KeySections(m_menus)) {
+    const QList<KeySection> sections = KeySections(m_menus);
+    int keysWidth = 0;
+    for (const KeySection &section : sections)
+        for (const KeyRow &row : section.rows)
+            keysWidth = std::max(keysWidth, m_table->fontMetrics().horizontalAdvance(row.keys));
+    m_table->horizontalHeader()->resizeSection(
+        0, keysWidth + 4 * m_table->fontMetrics().averageCharWidth());
+    for (const KeySection &section : sections) {
         const int title = m_table->rowCount();
         m_table->insertRow(title);
         auto *heading = new QTableWidgetItem(section.title);
