@@ -10,9 +10,14 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -77,6 +82,8 @@ private slots:
     void itemIsTheOpenCommand();
     void fileThatNoLongerOpens_data();
     void fileThatNoLongerOpens();
+    void cancelledOpenListsNothing_data();
+    void cancelledOpenListsNothing();
 };
 
 void TestRecentFiles::latestFirstAtMostEight()
@@ -264,6 +271,50 @@ void TestRecentFiles::fileThatNoLongerOpens()
     QCOMPARE(h.form->recentFiles().paths(), expected);
     QCOMPARE(Items(*h.form), Numbered(expected));
     QCOMPARE(StoredIn(store), expected);
+}
+
+void TestRecentFiles::cancelledOpenListsNothing_data()
+{
+    QTest::addColumn<int>("part"); // of the open's job, held until cancelled
+    QTest::newRow("while the file is read") << 1;
+    QTest::newRow("while the figure is drawn") << 2;
+}
+
+// «Отмена» while the file is read, or while the figure read is drawn: the open did not happen,
+// and the list stays as it was.
+void TestRecentFiles::cancelledOpenListsNothing()
+{
+    QFETCH(int, part);
+    FormHarness h;
+    const QString store = KeepInScratch(h);
+    h.open(square);
+    const QStringList before = h.form->recentFiles().paths();
+    const QString other = h.writeFile(QStringLiteral("other.txt"), square);
+
+    LoadSeams &seams = h.form->loadSeams();
+    seams.showAfterMs = 0;
+    std::atomic<int> parts { 0 };
+    std::atomic<bool> held { false };
+    seams.started = [&](const std::atomic<bool> &stop) {
+        if (++parts != part)
+            return;
+        held = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    bool pressed = false;
+    seams.ticked = [&](QProgressDialog &dialog) {
+        if (!pressed && held && dialog.isVisible()) {
+            pressed = true;
+            QTest::mouseClick(dialog.findChild<QPushButton *>(), Qt::LeftButton);
+        }
+    };
+    h.openPath(other);
+    QVERIFY(pressed);
+    QCOMPARE(h.form->document().state().OpenedPath, before.first());
+    QCOMPARE(h.form->recentFiles().paths(), before);
+    QCOMPARE(StoredIn(store), before);
 }
 
 QTEST_MAIN(TestRecentFiles)
