@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,6 +83,7 @@ public:
     ~DisplayConnection()
     {
         qInstallMessageHandler(s_previous);
+        const std::lock_guard lock(s_mutex);
         for (const Held &m : s_held) {
             const QMessageLogContext context(
                 m.file.constData(), m.line, m.function.constData(), m.category.constData());
@@ -102,6 +104,8 @@ private:
 
     static void hold(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
+        // Qt's own threads may speak meanwhile.
+        const std::lock_guard lock(s_mutex);
         if (type != QtFatalMsg) {
             s_held.push_back(
                 { type, context.file, context.function, context.category, context.line, text });
@@ -129,6 +133,7 @@ private:
 
     static inline QString s_program;
     static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
     static inline std::vector<Held> s_held;
 };
 
