@@ -102,6 +102,7 @@ TForm1::TForm1(QWidget *parent)
     connectFileCommands();
     connectAffineCommands();
     connectViewCommands();
+    connectHelpCommands();
 }
 
 TForm1::~TForm1() = default;

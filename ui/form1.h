@@ -4,6 +4,7 @@
 #include "figure_document.h"
 #include "layout_scale.h"
 #include "load_progress.h"
+#include "recent_files.h"
 
 #include <QMainWindow>
 
@@ -13,6 +14,7 @@
 
 class BevelPanel;
 class ImageView;
+class KeysDialog;
 class MatrixDialog;
 class MatrixWindow;
 class MenuKeysFirst;
@@ -74,6 +76,9 @@ public:
     // The open after its dialog (nothing: cancelled); a file from the command line or a drop.
     void openPath(const std::optional<QString> &path);
     void openFile(const QString &path);
+    // The files opened last, kept in store from now on (the list lasts the session without).
+    void keepRecentFiles(std::unique_ptr<QSettings> store);
+    const RecentFiles &recentFiles() const { return m_recent; }
     // The surface pixels the vertical origin bar leaves visible, from the top-left corner.
     QSize visibleArea();
 
@@ -100,12 +105,14 @@ public:
     QComboBox *ComboBox1, *ComboBox2;
     QCheckBox *CK;
     QScrollBar *ScrollBar1, *ScrollBar2;
-    QMenu *N1, *EditMenu, *ViewMenu, *TransformMenu;
+    QMenu *N1, *EditMenu, *ViewMenu, *TransformMenu, *RecentMenu, *HelpMenu;
     QAction *N2, *N3, *N4, *N5, *UndoAction, *RedoAction;
     QAction *MatrixAction, *ZoomInAction, *ZoomOutAction, *ActualSizeAction, *FitAction,
         *GridAction;
     QAction *TypedMatrixAction, *ShearAction, *RotateAboutAction, *ScaleAboutAction,
         *ReflectLineAction, *InverseAction;
+    QAction *KeysAction, *AboutAction, *AboutQtAction;
+    KeysDialog *KeysDialog1;
     MatrixDialog *MatrixDialog1;
     ShearDialog *ShearDialog1;
     RotationDialog *RotationDialog1;
@@ -127,6 +134,8 @@ private:
     void connectAffineCommands();
     void createViewMenu();
     void connectViewCommands();
+    void connectHelpCommands();
+    void showRecentFiles(); // the submenu follows the list
 
     // The one wrapper of every handler: a failure ends in the error box, and every command but
     // a bar's move, a drag's and those that change nothing ends a run of moves first. bar is the
@@ -165,4 +174,5 @@ private:
     LoadSeams m_loadSeams;
     JobSeams m_jobSeams;
     bool m_commandRunning = false; // within guarded
+    RecentFiles m_recent;
 };

@@ -6,11 +6,14 @@
 #include "matrix.h"
 #include "messages.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -19,6 +22,20 @@
 // what the document leaves.
 
 namespace {
+
+// The file itself would not open, as against one that opened and read short.
+bool CannotOpen(TLoadKind kind)
+{
+    switch (kind) {
+    case TLoadKind::Missing:
+    case TLoadKind::Denied:
+    case TLoadKind::NotRegular:
+    case TLoadKind::Unreadable:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The first local file among the dragged URLs; other URLs are no files to open.
 std::optional<QString> droppedFile(const QMimeData *data)
@@ -79,7 +96,41 @@ void TForm1::openPath(const std::optional<QString> &path)
     // the figure shown before the open.
     WatchedJob job(this, path ? ReadingLabel(ShownFileName(*path)) : kRedrawText, m_loadSeams);
     const WaitCursor wait;
-    showStep(m_doc->open(path, job, kRedrawText, clearing(), m_loadSeams.reported));
+    const TStepResult result
+        = m_doc->open(path, job, kRedrawText, clearing(), m_loadSeams.reported);
+    // Listed before the load's word is told: a file that would not open leaves the list, one
+    // read even in part goes to its top; a cancelled open changes neither.
+    if (path && result.Loaded && result.End == TStepEnd::Shown) {
+        if (CannotOpen(result.Loaded->Kind))
+            m_recent.forget(*path);
+        else
+            m_recent.opened(*path);
+        showRecentFiles();
+    }
+    showStep(result);
+}
+
+void TForm1::keepRecentFiles(std::unique_ptr<QSettings> store)
+{
+    m_recent = RecentFiles(std::move(store));
+    showRecentFiles();
+}
+
+void TForm1::showRecentFiles()
+{
+    // An item may be the one whose command is running: it goes once that is over.
+    for (QAction *item : RecentMenu->actions()) {
+        RecentMenu->removeAction(item);
+        item->deleteLater();
+    }
+    const QStringList &paths = m_recent.paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString shown = QDir::toNativeSeparators(paths[i]);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *item = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(item, &QAction::triggered, this, [this, path = paths[i]] { openFile(path); });
+    }
+    RecentMenu->menuAction()->setEnabled(!paths.isEmpty());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)

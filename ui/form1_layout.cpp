@@ -7,8 +7,9 @@
 //   below it the point list; Button3 «Отражение» -> Otr as ComboBox1 says; Button2 «Сброс» ->
 //   Button2Click; CK «Очищать»: whether a redraw starts from a blank surface; ScrollBar1 and
 //   ScrollBar2, the origin bars -> ScrollBar1Change, ScrollBar2Change
-//   N1 «Файл»: N2 «Отрыть» -> N2Click, N4 «Сохранить как…» -> N4Click, N5 «Экспорт рисунка…» ->
-//   N5Click, N3 «Выход»; EditMenu «Правка»: UndoAction, RedoAction -> Undo, Redo
+//   N1 «Файл»: N2 «Отрыть» -> N2Click, RecentMenu «Недавние файлы» the files opened last ->
+//   openFile, N4 «Сохранить как…» -> N4Click, N5 «Экспорт рисунка…» -> N5Click, N3 «Выход»;
+//   EditMenu «Правка»: UndoAction, RedoAction -> Undo, Redo
 //   TransformMenu «Преобразования» (affine_commands.cpp): an item and a dialog a map, each
 //   dialog's «Применить» applying it: TypedMatrixAction (MatrixDialog1), ShearAction
 //   (ShearDialog1), RotateAboutAction (RotationDialog1), ScaleAboutAction (ScalingDialog1),
@@ -17,6 +18,8 @@
 //   ZoomOutAction, ActualSizeAction, FitAction the scale, which ScaleText beside the menus
 //   shows; GridAction the grid; a drag on the drawing area moves the origin, Ctrl and the wheel
 //   zoom there
+//   HelpMenu «Справка» (help_commands.cpp): KeysAction the keys' table (KeysDialog1),
+//   AboutAction, AboutQtAction
 #include "form1_layout.h"
 
 #include "bevel_panel.h"
@@ -245,40 +248,75 @@ void TForm1::createControls()
     ScrollBar2->setAccessibleName(QStringLiteral("Начало координат по вертикали"));
     Image1->setAccessibleName(QStringLiteral("Область рисования"));
 
-    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    // What each control does, and in what unit; a field's caption says the same as the field.
+    // The drawing area's tip is the world point under the mouse (TForm1::worldPointText).
+    const std::pair<QWidget *, const char *> tips[] = {
+        { Button1, "Сдвинуть фигуру на (a; b)" },
+        { Edit1, "a: сдвиг по X в мировых единицах (при масштабе 1:1 единица — пиксель)" },
+        { Edit2, "b: сдвиг по Y в мировых единицах (ось Y направлена вверх)" },
+        { Button5, "Умножить X точек на M1, а Y на M2 (относительно начала координат)" },
+        { Edit3, "M1: множитель X, число без единиц (1 — без изменения, −1 — отражение)" },
+        { Edit4, "M2: множитель Y, число без единиц (1 — без изменения, −1 — отражение)" },
+        { Button8, "Повернуть фигуру на угол f против часовой стрелки вокруг начала координат" },
+        { Edit9,
+            "f: угол поворота в радианах, не в градусах (π ≈ 3,14159 — пол-оборота); "
+            "в градусах угол задают диалоги меню «Преобразования»" },
+        { ComboBox2,
+            "Точки фигуры, какой она была открыта; выбранная точка обводится "
+            "кольцом там, где она сейчас" },
+        { CK,
+            "Отмечено: каждая перерисовка начинается с чистой области; снято: прежние "
+            "положения фигуры остаются следом" },
+        { Button2, "Вернуть фигуру, какой она была открыта, и начало координат в середину" },
+        { ScrollBar1, "Начало координат по горизонтали: шаг — один пиксель" },
+        { ScrollBar2, "Начало координат по вертикали: шаг — один пиксель" },
+        { Button3, "Отразить фигуру, как выбрано ниже" },
+        { ComboBox1, "Отражение: в оси Y, в оси X или через начало координат" },
+    };
+    for (const auto &[control, tip] : tips)
+        control->setToolTip(QString::fromUtf8(tip));
+    for (const auto &[caption, field] : captions)
+        caption->setToolTip(field->toolTip());
+
+    // Each menu and item has its key letter (the & before it): unique within its menu, shown
+    // underlined where the style underlines them.
+    N1 = menuBar()->addMenu(QStringLiteral("&Файл"));
     N1->setObjectName(QStringLiteral("N1"));
-    N2 = N1->addAction(QStringLiteral("Отрыть"));
+    N2 = N1->addAction(QStringLiteral("&Отрыть"));
     N2->setObjectName(QStringLiteral("N2"));
     N2->setShortcut(QKeySequence::Open);
-    N4 = N1->addAction(QStringLiteral("Сохранить как…"));
+    RecentMenu = N1->addMenu(QStringLiteral("&Недавние файлы"));
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    showRecentFiles();
+    N4 = N1->addAction(QStringLiteral("&Сохранить как…"));
     N4->setObjectName(QStringLiteral("N4"));
     // Save, not SaveAs: some key schemes give SaveAs Ctrl+Shift+S, and this is the one save.
     const QKeySequence save(QKeySequence::Save);
     N4->setShortcut(save.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_S) : save);
-    N5 = N1->addAction(QStringLiteral("Экспорт рисунка…"));
+    N5 = N1->addAction(QStringLiteral("&Экспорт рисунка…"));
     N5->setObjectName(QStringLiteral("N5"));
     N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     N1->addSeparator();
-    N3 = N1->addAction(QStringLiteral("Выход"));
+    N3 = N1->addAction(QStringLiteral("&Выход"));
     N3->setObjectName(QStringLiteral("N3"));
     // Some key schemes (Windows', also Qt's choice on a platform without a desktop theme) have
     // no quit key; Ctrl+Q is the one everywhere else.
     const QKeySequence quit(QKeySequence::Quit);
     N3->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit);
 
-    EditMenu = menuBar()->addMenu(QStringLiteral("Правка"));
+    EditMenu = menuBar()->addMenu(QStringLiteral("&Правка"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    UndoAction = EditMenu->addAction(QStringLiteral("Отменить"));
+    UndoAction = EditMenu->addAction(QStringLiteral("&Отменить"));
     UndoAction->setObjectName(QStringLiteral("UndoAction"));
     UndoAction->setShortcut(QKeySequence::Undo);
     UndoAction->setEnabled(false);
-    RedoAction = EditMenu->addAction(QStringLiteral("Повторить"));
+    RedoAction = EditMenu->addAction(QStringLiteral("&Повторить"));
     RedoAction->setObjectName(QStringLiteral("RedoAction"));
     RedoAction->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     RedoAction->setEnabled(false);
 
-    TransformMenu = menuBar()->addMenu(QStringLiteral("Преобразования"));
+    TransformMenu = menuBar()->addMenu(QStringLiteral("П&реобразования"));
     TransformMenu->setObjectName(QStringLiteral("TransformMenu"));
     TransformMenu->setToolTipsVisible(true);
     const auto transformItem = [this](const char *name, const char *text) {
@@ -286,20 +324,32 @@ void TForm1::createControls()
         item->setObjectName(QLatin1String(name));
         return item;
     };
-    TypedMatrixAction = transformItem("TypedMatrixAction", "Матрица…");
-    ShearAction = transformItem("ShearAction", "Сдвиг (скос)…");
-    RotateAboutAction = transformItem("RotateAboutAction", "Поворот вокруг точки…");
-    ScaleAboutAction = transformItem("ScaleAboutAction", "Масштабирование относительно точки…");
-    ReflectLineAction = transformItem("ReflectLineAction", "Отражение относительно прямой…");
+    TypedMatrixAction = transformItem("TypedMatrixAction", "&Матрица…");
+    ShearAction = transformItem("ShearAction", "&Сдвиг (скос)…");
+    RotateAboutAction = transformItem("RotateAboutAction", "&Поворот вокруг точки…");
+    ScaleAboutAction = transformItem("ScaleAboutAction", "М&асштабирование относительно точки…");
+    ReflectLineAction = transformItem("ReflectLineAction", "&Отражение относительно прямой…");
     TransformMenu->addSeparator();
-    InverseAction = transformItem("InverseAction", "Обратное преобразование");
+    InverseAction = transformItem("InverseAction", "О&братное преобразование");
 
-    ViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&Вид"));
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    MatrixAction = ViewMenu->addAction(QStringLiteral("Матрица"));
+    MatrixAction = ViewMenu->addAction(QStringLiteral("&Матрица"));
     MatrixAction->setObjectName(QStringLiteral("MatrixAction"));
     MatrixAction->setCheckable(true);
     createViewMenu();
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Справка"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    KeysAction = HelpMenu->addAction(QStringLiteral("&Клавиши"));
+    KeysAction->setObjectName(QStringLiteral("KeysAction"));
+    const QKeySequence help(QKeySequence::HelpContents);
+    KeysAction->setShortcut(help.isEmpty() ? QKeySequence(Qt::Key_F1) : help);
+    HelpMenu->addSeparator();
+    AboutAction = HelpMenu->addAction(QStringLiteral("&О программе"));
+    AboutAction->setObjectName(QStringLiteral("AboutAction"));
+    AboutQtAction = HelpMenu->addAction(QStringLiteral("О &Qt"));
+    AboutQtAction->setObjectName(QStringLiteral("AboutQtAction"));
 
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

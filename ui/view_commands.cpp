@@ -43,15 +43,15 @@ void TForm1::createViewMenu()
         action->setObjectName(QLatin1String(name));
         action->setShortcuts(keys);
     };
-    add(ZoomInAction, "ZoomInAction", QStringLiteral("Увеличить"),
+    add(ZoomInAction, "ZoomInAction", QStringLiteral("&Увеличить"),
         { QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal) });
-    add(ZoomOutAction, "ZoomOutAction", QStringLiteral("Уменьшить"),
+    add(ZoomOutAction, "ZoomOutAction", QStringLiteral("Ум&еньшить"),
         { QKeySequence(Qt::CTRL | Qt::Key_Minus) });
-    add(ActualSizeAction, "ActualSizeAction", QStringLiteral("Масштаб 1:1"),
+    add(ActualSizeAction, "ActualSizeAction", QStringLiteral("Масштаб &1:1"),
         { QKeySequence(Qt::CTRL | Qt::Key_0) });
-    add(FitAction, "FitAction", QStringLiteral("Показать всю фигуру"),
+    add(FitAction, "FitAction", QStringLiteral("&Показать всю фигуру"),
         { QKeySequence(Qt::CTRL | Qt::Key_F) });
-    add(GridAction, "GridAction", QStringLiteral("Сетка"), { QKeySequence(Qt::CTRL | Qt::Key_G) });
+    add(GridAction, "GridAction", QStringLiteral("&Сетка"), { QKeySequence(Qt::CTRL | Qt::Key_G) });
     GridAction->setCheckable(true);
 
     // Beside the menus, so that it moves and covers nothing of the window's layout. The menu bar

@@ -45,6 +45,18 @@ inline QPoint centreOf(QScrollBar *bar, QStyle::SubControl part)
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
 }
 
+// A menu's or an item's text as it shows: the & before its key letter left out, && one &.
+inline QString Shown(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // A matrix table's nine texts, row by row, as the matrix window shows them.
 inline QStringList Texts(const QTableWidget *table)
 {

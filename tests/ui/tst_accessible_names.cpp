@@ -1,6 +1,8 @@
 // What a screen reader is told of the window: every control by the caption it stands beside, the
-// drawing area by its name, with the figure and the origin as its description.
+// drawing area by its name, with the figure and the origin as its description; and what the
+// mouse resting on a control tells: what it does, in what unit.
 
+#include "form1_layout.h"
 #include "form_harness.h"
 
 #include <QAccessible>
@@ -17,6 +19,9 @@ private slots:
     void names_data();
     void names();
     void areaDescriptionFollowsTheFigure();
+    void everyControlHasATip();
+    void tipsSayTheUnit_data();
+    void tipsSayTheUnit();
 };
 
 namespace {
@@ -78,6 +83,50 @@ void TestAccessibleNames::areaDescriptionFollowsTheFigure()
     f.UndoAction->trigger();
     QCOMPARE(Told(f.Image1, QAccessible::Description),
         QStringLiteral("3 точки, начало координат в пикселе (100; 207)"));
+}
+
+// Every control of the layout table that the user works (buttons, fields, lists, the check box,
+// the bars) has a tip; a caption's is its field's.
+void TestAccessibleNames::everyControlHasATip()
+{
+    FormHarness h;
+    int controls = 0;
+    for (const ControlRow &row : Form1Controls()) {
+        if (row.kind == ControlKind::DrawingArea || row.kind == ControlKind::Panel)
+            continue;
+        auto *widget = h.form->findChild<QWidget *>(QLatin1String(row.name));
+        QVERIFY(widget);
+        if (auto *caption = qobject_cast<QLabel *>(widget)) {
+            QVERIFY2(
+                caption->buddy() && caption->toolTip() == caption->buddy()->toolTip(), row.name);
+            continue;
+        }
+        QVERIFY2(!widget->toolTip().isEmpty(), row.name);
+        ++controls;
+    }
+    QCOMPARE(controls, 15);
+}
+
+void TestAccessibleNames::tipsSayTheUnit_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("said");
+    const std::pair<const char *, const char *> rows[] = { { "Edit1", "мировых единицах" },
+        { "Edit2", "мировых единицах" }, { "Edit3", "множитель" }, { "Edit4", "множитель" },
+        { "Edit9", "в радианах, не в градусах" }, { "ScrollBar1", "один пиксель" },
+        { "ScrollBar2", "один пиксель" }, { "CK", "след" } };
+    for (const auto &[control, said] : rows)
+        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(said);
+}
+
+void TestAccessibleNames::tipsSayTheUnit()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, said);
+    FormHarness h;
+    auto *widget = h.form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QVERIFY2(widget->toolTip().contains(said), qPrintable(widget->toolTip()));
 }
 
 QTEST_MAIN(TestAccessibleNames)

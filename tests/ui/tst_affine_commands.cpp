@@ -220,10 +220,10 @@ void TestAffineCommands::menu()
 {
     FormHarness h;
     TForm1 &f = *h.form;
-    QCOMPARE(f.TransformMenu->title(), QStringLiteral("Преобразования"));
+    QCOMPARE(Shown(f.TransformMenu->title()), QStringLiteral("Преобразования"));
     QStringList items;
     for (const QAction *a : f.TransformMenu->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        items << (a->isSeparator() ? QStringLiteral("-") : Shown(a->text()));
     QCOMPARE(items,
         (QStringList { "Матрица…", "Сдвиг (скос)…", "Поворот вокруг точки…",
             "Масштабирование относительно точки…", "Отражение относительно прямой…", "-",

@@ -67,18 +67,19 @@ void TestDesktop::menu()
     FormHarness h;
     TForm1 &f = *h.form;
     const QList<QAction *> items = f.N1->actions();
-    QCOMPARE(items.size(), 5);
+    QCOMPARE(items.size(), 6);
     QCOMPARE(items[0], f.N2);
-    QCOMPARE(items[1], f.N4);
-    QCOMPARE(items[2], f.N5);
-    QVERIFY(items[3]->isSeparator());
-    QCOMPARE(items[4], f.N3);
+    QCOMPARE(items[1], f.RecentMenu->menuAction());
+    QCOMPARE(items[2], f.N4);
+    QCOMPARE(items[3], f.N5);
+    QVERIFY(items[4]->isSeparator());
+    QCOMPARE(items[5], f.N3);
     QCOMPARE(f.N2->shortcut(), QKeySequence(QKeySequence::Open));
-    QCOMPARE(f.N4->text(), QStringLiteral("Сохранить как\u2026"));
+    QCOMPARE(Shown(f.N4->text()), QStringLiteral("Сохранить как\u2026"));
     QCOMPARE(f.N4->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    QCOMPARE(f.N5->text(), QStringLiteral("Экспорт рисунка\u2026"));
+    QCOMPARE(Shown(f.N5->text()), QStringLiteral("Экспорт рисунка\u2026"));
     QCOMPARE(f.N5->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
-    QCOMPARE(f.N3->text(), QStringLiteral("Выход"));
+    QCOMPARE(Shown(f.N3->text()), QStringLiteral("Выход"));
     QCOMPARE(f.N3->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     QCOMPARE(f.centralWidget()->size(), QSize(670, 458));
 }

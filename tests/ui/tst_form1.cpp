@@ -110,8 +110,8 @@ void TestForm1::startState()
     QCOMPARE(f.pos(), QPoint(11, 104));
     QVERIFY(f.minimumSize() == f.maximumSize());
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(f.N1->title(), QStringLiteral("Файл"));
-    QCOMPARE(f.N2->text(), QStringLiteral("Отрыть"));
+    QCOMPARE(Shown(f.N1->title()), QStringLiteral("Файл"));
+    QCOMPARE(Shown(f.N2->text()), QStringLiteral("Отрыть"));
 
     QCOMPARE(f.ScrollBar1->maximum(), 425);
     QCOMPARE(f.ScrollBar1->value(), 212);

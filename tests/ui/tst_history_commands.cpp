@@ -128,22 +128,23 @@ void TestHistory::menus()
     FormHarness h;
     TForm1 &f = *h.form;
     const QList<QAction *> menus = f.menuBar()->actions();
-    QCOMPARE(menus.size(), 4);
+    QCOMPARE(menus.size(), 5);
     QCOMPARE(menus[0]->menu(), f.N1);
     QCOMPARE(menus[1]->menu(), f.EditMenu);
     QCOMPARE(menus[2]->menu(), f.TransformMenu);
     QCOMPARE(menus[3]->menu(), f.ViewMenu);
-    QCOMPARE(f.EditMenu->title(), QStringLiteral("Правка"));
+    QCOMPARE(menus[4]->menu(), f.HelpMenu);
+    QCOMPARE(Shown(f.EditMenu->title()), QStringLiteral("Правка"));
     QCOMPARE(f.EditMenu->actions(), (QList<QAction *> { f.UndoAction, f.RedoAction }));
-    QCOMPARE(f.UndoAction->text(), QStringLiteral("Отменить"));
+    QCOMPARE(Shown(f.UndoAction->text()), QStringLiteral("Отменить"));
     QCOMPARE(f.UndoAction->shortcut(), QKeySequence(QKeySequence::Undo));
-    QCOMPARE(f.RedoAction->text(), QStringLiteral("Повторить"));
+    QCOMPARE(Shown(f.RedoAction->text()), QStringLiteral("Повторить"));
     QCOMPARE(f.RedoAction->shortcuts(),
         (QList<QKeySequence> { QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
             QKeySequence(QStringLiteral("Ctrl+Y")) }));
-    QCOMPARE(f.ViewMenu->title(), QStringLiteral("Вид"));
+    QCOMPARE(Shown(f.ViewMenu->title()), QStringLiteral("Вид"));
     QCOMPARE(f.ViewMenu->actions().value(0), f.MatrixAction);
-    QCOMPARE(f.MatrixAction->text(), QStringLiteral("Матрица"));
+    QCOMPARE(Shown(f.MatrixAction->text()), QStringLiteral("Матрица"));
     QVERIFY(f.MatrixAction->isCheckable());
     QVERIFY(!f.MatrixAction->isChecked());
 

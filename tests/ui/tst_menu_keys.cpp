@@ -1,6 +1,6 @@
 // The menus' keys act on the window from any field, the transform dialogs' too: the open, save,
 // export and quit keys, and undo and redo of the figure, whose keys the fields' own text undo
-// gives way to.
+// gives way to. Every menu and item has a key letter of its own within its menu.
 
 #include "affine_dialogs.h"
 #include "form_harness.h"
@@ -8,7 +8,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -38,6 +41,7 @@ private slots:
     void fromEachField_data();
     void fromEachField();
     void fromTheMatrixWindow();
+    void everyItemHasItsKeyLetter();
 };
 
 void TestMenuKeys::fromEachField_data()
@@ -147,6 +151,48 @@ void TestMenuKeys::fromTheMatrixWindow()
     QTest::keyClick(matrices, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!f.isVisible());
     QVERIFY(h.errors.isEmpty());
+}
+
+namespace {
+
+// The items of a menu (the titles of the menu bar) without a key letter, or with one another
+// item of the same menu has; a submenu's items likewise, named by their way.
+void CheckLetters(const QList<QAction *> &items, const QString &way, QStringList &faults)
+{
+    QHash<QKeySequence, QString> taken;
+    for (const QAction *item : items) {
+        if (item->isSeparator())
+            continue;
+        const QString name = way + QStringLiteral(" / ") + item->text();
+        const QKeySequence letter = QKeySequence::mnemonic(item->text());
+        if (letter.isEmpty())
+            faults << name + QStringLiteral(": no key letter");
+        else if (taken.contains(letter))
+            faults << name + QStringLiteral(": the letter of ") + taken[letter];
+        else
+            taken.insert(letter, name);
+        if (item->menu())
+            CheckLetters(item->menu()->actions(), name, faults);
+    }
+}
+
+} // namespace
+
+// The walk goes over the menu bar as it stands, with the recent files' submenu full.
+void TestMenuKeys::everyItemHasItsKeyLetter()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    f.keepRecentFiles(std::make_unique<QSettings>(
+        h.dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat));
+    for (int i = 0; i < 9; ++i)
+        h.open("1\n0;0\n");
+    QCOMPARE(f.RecentMenu->actions().size(), 8);
+    QStringList faults;
+    CheckLetters(f.menuBar()->actions(), QStringLiteral("menu bar"), faults);
+    QCOMPARE(faults, QStringList());
+    QCOMPARE(QKeySequence::mnemonic(f.RecentMenu->actions().last()->text()),
+        QKeySequence(Qt::ALT | Qt::Key_8));
 }
 
 QTEST_MAIN(TestMenuKeys)

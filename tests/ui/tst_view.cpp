@@ -130,15 +130,15 @@ void TestView::menuAndScaleText()
     TForm1 &f = *h.form;
     const QList<QAction *> items = f.ViewMenu->actions();
     QVERIFY(items.contains(f.ZoomInAction) && items.contains(f.FitAction));
-    QCOMPARE(f.ZoomInAction->text(), QStringLiteral("Увеличить"));
+    QCOMPARE(Shown(f.ZoomInAction->text()), QStringLiteral("Увеличить"));
     QCOMPARE(f.ZoomInAction->shortcuts(),
         (QList<QKeySequence> {
             QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+=")) }));
-    QCOMPARE(f.ZoomOutAction->text(), QStringLiteral("Уменьшить"));
+    QCOMPARE(Shown(f.ZoomOutAction->text()), QStringLiteral("Уменьшить"));
     QCOMPARE(f.ZoomOutAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+-")));
-    QCOMPARE(f.ActualSizeAction->text(), QStringLiteral("Масштаб 1:1"));
+    QCOMPARE(Shown(f.ActualSizeAction->text()), QStringLiteral("Масштаб 1:1"));
     QCOMPARE(f.ActualSizeAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
-    QCOMPARE(f.FitAction->text(), QStringLiteral("Показать всю фигуру"));
+    QCOMPARE(Shown(f.FitAction->text()), QStringLiteral("Показать всю фигуру"));
     QCOMPARE(f.FitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
 
     QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 1:1"));
@@ -519,7 +519,7 @@ void TestView::gridToggles()
     FormHarness h;
     TForm1 &f = *h.form;
     h.open(square);
-    QCOMPARE(f.GridAction->text(), QStringLiteral("Сетка"));
+    QCOMPARE(Shown(f.GridAction->text()), QStringLiteral("Сетка"));
     QCOMPARE(f.GridAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
     QVERIFY(f.GridAction->isCheckable() && !f.GridAction->isChecked());
     const WindowState before(h);
