@@ -120,6 +120,8 @@ QLabel *Line(const QString &name, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
+    // Its height is reserved for the longest words: shorter ones start at its top.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Narrow, so that the window with its tables fits beside the main one on a small screen.
     label->setFixedWidth(label->fontMetrics().averageCharWidth() * 48);
