@@ -31,19 +31,19 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <cmath>
-#include <random>
-#include <utility>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -801,7 +801,10 @@ void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
 // in its own layout: ours and to_chars' the shorter of fixed and scientific notation (the point
 // file's), {fmt}'s fixed from 1e-4 up to 1e16 and scientific beyond (1e15 is
 // "1000000000000000" there, "1e+15" in the file).
-enum class TDigits { Ours, ToChars, Fmt };
+// The file's own text (Exact): ours, FloatToExactChars, knows from its digits' search whether a
+// reader rounding through extended precision still gets the value; a library's digits would need
+// that reader's check on every odd value, timed here with to_chars.
+enum class TDigits { Ours, ToChars, Fmt, OursExact, ToCharsExact };
 enum class TNumbers { Figure, Random };
 
 const std::vector<double> &Numbers(TNumbers kind)
@@ -843,6 +846,16 @@ void BM_ShortestDigits(benchmark::State &state, TDigits digits, TNumbers kind)
                 case TDigits::Fmt:
                     end = fmt::format_to(text, "{}", v);
                     break;
+                case TDigits::OursExact:
+                    end = FloatToExactChars(text, v);
+                    break;
+                case TDigits::ToCharsExact:
+                    end = std::to_chars(text, text + sizeof text, v).ptr;
+                    if (std::bit_cast<std::uint64_t>(v) & 1)
+                        bytes += std::bit_cast<std::uint64_t>(
+                                     StrToFloat(std::string_view(text, end - text), '.'))
+                            & 1;
+                    break;
                 }
                 bytes += static_cast<std::size_t>(end - text);
                 benchmark::DoNotOptimize(text);
@@ -862,6 +875,9 @@ void RegisterSave()
         Add(std::string("ShortestDigits/to_chars/") + set, BM_ShortestDigits, TDigits::ToChars,
             kind);
         Add(std::string("ShortestDigits/fmt/") + set, BM_ShortestDigits, TDigits::Fmt, kind);
+        Add(std::string("ExactDigits/ours/") + set, BM_ShortestDigits, TDigits::OursExact, kind);
+        Add(std::string("ExactDigits/to_chars_checked/") + set, BM_ShortestDigits,
+            TDigits::ToCharsExact, kind);
     }
     for (const std::int64_t n : gOptions.sizes) {
         Add(BenchName("LoadFromFile/mixed_one_thread", n), BM_LoadOneThread, n);
