@@ -799,8 +799,8 @@ void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
 
 // The shortest digits of the save's kinds of numbers, ours beside std::to_chars and {fmt}, each
 // in its own layout: ours and to_chars' the shorter of fixed and scientific notation (the point
-// file's), {fmt}'s fixed from 1e-4 up to 1e16 and scientific beyond (1e15 is
-// "1000000000000000" there, "1e+15" in the file).
+// file's), {fmt}'s fixed from 1e-4 up to 1e16 and scientific beyond ("1000000000000000" for
+// the file's "1e+15").
 // The file's own text (Exact): ours, FloatToExactChars, knows from its digits' search whether a
 // reader rounding through extended precision still gets the value; a library's digits would need
 // that reader's check on every odd value, timed here with to_chars.

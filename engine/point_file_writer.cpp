@@ -15,7 +15,7 @@ namespace {
 
 // At most this much text goes to the disk in one call: large enough for the disk's own speed,
 // small enough that the ring's other chunks keep the threads busy meanwhile.
-constexpr std::size_t kTakeBytes = std::size_t(4) << 20;
+constexpr std::size_t kTakeBytes = std::size_t(8) << 20;
 
 } // namespace
 

@@ -13,7 +13,7 @@ namespace {
 
 // Chunks made ahead of the write, a thread: enough for the threads to go on while the writer
 // holds a write's worth of chunks (TakeBytes in point_file_writer.cpp).
-constexpr std::size_t kSlotsPerThread = 5;
+constexpr std::size_t kSlotsPerThread = 8;
 
 constexpr std::size_t kAlign = TBlockWriter::kAlign;
 
