@@ -300,9 +300,12 @@ void TestPointFileWriter::failures()
     if (made.SkipReason)
         QSKIP(made.SkipReason);
     const TRealPix figure = LargeFigure(static_cast<std::size_t>(points));
+    TSaveWatch watch;
     const std::optional<TSaveFailure> failure
-        = made.Attempt([&] { SavePointFile(made.Target(), figure); });
+        = made.Attempt([&] { SavePointFile(made.Target(), figure, &watch); });
     QVERIFY(failure);
+    // The save stops at the write that failed (a place run in a child of its own counts none).
+    QVERIFY(watch.Done.load() < std::uint64_t(points));
     QCOMPARE(failure->Reason, reason);
     QCOMPARE(failure->File, TSavedFile::Figure);
     QCOMPARE(failure->Path, made.Target());
@@ -346,14 +349,15 @@ void TestPointFileWriter::cancelled_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("after"); // points written when the cancel comes
-    QTest::newRow("at the first block") << 300'000 << 1;
-    QTest::newRow("halfway") << 300'000 << 150'000;
-    QTest::newRow("all written, not yet renamed") << 300'000 << 300'000;
+    // Two million lines are a few of the save's writes.
+    QTest::newRow("at the first write") << 2'000'000 << 1;
+    QTest::newRow("halfway") << 2'000'000 << 1'000'000;
+    QTest::newRow("all written, not yet renamed") << 2'000'000 << 2'000'000;
     QTest::newRow("a small figure") << 10 << 10;
 }
 
-// A cancel seen before the rename leaves the old file as it was and nothing beside it; left
-// alone, the same watch counts every point written.
+// A cancel seen before the rename leaves the old file as it was and nothing beside it, and stops
+// the writes; left alone, the same watch counts every point written.
 void TestPointFileWriter::cancelled()
 {
     QFETCH(int, size);
@@ -371,6 +375,9 @@ void TestPointFileWriter::cancelled()
     };
     QVERIFY(!SavePointFile(made.Target(), figure, &watch));
     QCOMPARE(made.Change(), QString());
+    // Seen at the next write, not only at the end.
+    if (after < size)
+        QVERIFY(watch.Done.load() < std::uint64_t(size));
 
     TSaveWatch whole;
     QVERIFY(SavePointFile(made.Target(), figure, &whole));
