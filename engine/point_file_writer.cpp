@@ -45,9 +45,9 @@ bool WritePointTexts(
         const std::size_t taken = ring.Take(c, pieces, kTakeBytes);
         out.WritePieces(pieces.data(), taken);
         ring.Written(c + taken);
-        const std::size_t points_ = ring.Points(c, c + taken);
+        const std::size_t done = ring.Points(c, c + taken);
         c += taken;
-        if (watch && !watch->Report(points_))
+        if (watch && !watch->Report(done))
             return false;
     }
     return !(watch && watch->Cancelled());

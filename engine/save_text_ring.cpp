@@ -12,7 +12,7 @@
 namespace {
 
 // Chunks made ahead of the write, a thread: enough for the threads to go on while the writer
-// holds a write's worth of chunks (TakeBytes in point_file_writer.cpp).
+// holds a write's worth of chunks (kTakeBytes, point_file_writer.cpp).
 constexpr std::size_t kSlotsPerThread = 8;
 
 constexpr std::size_t kAlign = TBlockWriter::kAlign;
@@ -42,8 +42,8 @@ TPointTextRing::TPointTextRing(
     , m_resolvedEnd(start)
 {
     // A text made before its start is known goes a page in, and moves back to its lead.
-    const std::size_t points_ = std::min(points.size(), kPointTextChunk);
-    const std::size_t bytes = (kAlign + points_ * kMaxPointLine + kAlign - 1) / kAlign * kAlign;
+    const std::size_t perChunk = std::min(points.size(), kPointTextChunk);
+    const std::size_t bytes = (kAlign + perChunk * kMaxPointLine + kAlign - 1) / kAlign * kAlign;
     m_slots.resize(std::max<std::size_t>(1, std::min(m_chunks, threads * kSlotsPerThread)));
     for (TSlot &slot : m_slots) {
         slot.Data.reset(static_cast<char *>(std::aligned_alloc(kAlign, bytes)));
