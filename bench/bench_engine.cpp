@@ -14,10 +14,13 @@
 #include "number_text.h"
 #include "parallel_runs.h"
 #include "point_file_writer.h"
+#include "save_text_ring.h"
+#include "shortest_digits.h"
 #include "vector_picture.h"
 #include "view_scale.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -26,16 +29,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -377,27 +385,26 @@ void BM_FirstTouchBig(benchmark::State &state, std::int64_t n)
     });
 }
 
-constexpr std::size_t kFloorBlock = std::size_t(1) << 15;
-
-// The save's digits alone: the figure's lines made on the save's threads, each thread its share
-// of blocks into one buffer of its own, nothing written. Its bytes for the write's floor.
+// The save's digits alone: the figure's lines made on the save's threads, in the save's chunks,
+// each thread its share into one buffer of its own, nothing written. Its bytes for the write's
+// floor.
 std::atomic<std::uint64_t> gFormattedBytes { 0 };
 
 void BM_FormatBig(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         const TRealPix &figure = BigFigure(n);
-        const unsigned runs = std::min(UsableCpus(), kMaxThreads);
-        const std::size_t blocks = (figure.size() + kFloorBlock - 1) / kFloorBlock;
+        const unsigned runs = std::max(1u, PointTextThreads(figure.size()));
+        const std::size_t chunks = (figure.size() + kPointTextChunk - 1) / kPointTextChunk;
         for (auto _ : state) {
             std::atomic<std::uint64_t> bytes { 0 };
             const bool ran = RunEach(runs, [&](unsigned k) {
-                const auto buffer = std::make_unique<char[]>(kFloorBlock * kMaxPointLine);
+                const auto buffer = std::make_unique<char[]>(kPointTextChunk * kMaxPointLine);
                 std::uint64_t made = 0;
-                for (std::size_t b = k; b < blocks; b += runs) {
+                for (std::size_t b = k; b < chunks; b += runs) {
                     std::size_t size = 0;
-                    FormatPointLines(figure, b * kFloorBlock,
-                        std::min(figure.size(), (b + 1) * kFloorBlock), buffer.get(), size);
+                    FormatPointLines(figure, b * kPointTextChunk,
+                        std::min(figure.size(), (b + 1) * kPointTextChunk), buffer.get(), size);
                     made += size;
                 }
                 bytes += made;
@@ -449,6 +456,24 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
         }
         PerItem(state, static_cast<double>(n));
         state.SetLabel(std::to_string(total >> 20) + " MiB, fdatasync");
+    });
+}
+
+// The engine's save of the big figure alone, beside its floor: the same digits and writes as
+// the window's Ctrl+S, without the window's job around it.
+void BM_SaveFileBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const TRealPix &figure = BigFigure(n);
+        const auto path = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "saved_big.txt";
+        for (auto _ : state)
+            SavePointFile(path, figure);
+        const std::uintmax_t size = std::filesystem::file_size(path);
+        std::filesystem::remove(path);
+        if (size < static_cast<std::uintmax_t>(n) * 4)
+            throw std::runtime_error("the save wrote " + std::to_string(size) + " bytes");
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel("threads' digits, large writes, fsync, rename");
     });
 }
 
@@ -561,6 +586,7 @@ void RegisterBig()
     // The save's floor is the slower of its two halves, which it overlaps.
     Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("WriteSync", K::Curve, n), BM_WriteSyncBig, n)->Iterations(1)->Repetitions(3);
+    Add(BenchName("SavePointFile", K::Curve, n), BM_SaveFileBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("Draw", K::SquareSpiral, n), BM_DrawBig, K::SquareSpiral, n)->Repetitions(3);
 }
 
@@ -771,8 +797,88 @@ void BM_LoadOneThread(benchmark::State &state, std::int64_t n)
     });
 }
 
+// The shortest digits of the save's kinds of numbers, ours beside std::to_chars and {fmt}, each
+// in its own layout: ours and to_chars' the shorter of fixed and scientific notation (the point
+// file's), {fmt}'s fixed from 1e-4 up to 1e16 and scientific beyond ("1000000000000000" for
+// the file's "1e+15").
+// The file's own text (Exact): ours, FloatToExactChars, knows from its digits' search whether a
+// reader rounding through extended precision still gets the value; a library's digits would need
+// that reader's check on every odd value, timed here with to_chars.
+enum class TDigits { Ours, ToChars, Fmt, OursExact, ToCharsExact };
+enum class TNumbers { Figure, Random };
+
+const std::vector<double> &Numbers(TNumbers kind)
+{
+    static std::vector<double> sets[2];
+    std::vector<double> &set = sets[static_cast<int>(kind)];
+    if (set.empty()) {
+        std::mt19937_64 random(5);
+        while (set.size() < (std::size_t(1) << 16)) {
+            double v;
+            if (kind == TNumbers::Figure) // a few hundred to a million, up to eight decimals
+                v = double(std::int64_t(random() % 200000000000) - 100000000000)
+                    / std::pow(10.0, double(3 + random() % 6));
+            else
+                v = std::bit_cast<double>(random());
+            if (std::isfinite(v))
+                set.push_back(v);
+        }
+    }
+    return set;
+}
+
+void BM_ShortestDigits(benchmark::State &state, TDigits digits, TNumbers kind)
+{
+    RunOrReportError(state, [&] {
+        const std::vector<double> &numbers = Numbers(kind);
+        char text[64];
+        std::size_t bytes = 0;
+        for (auto _ : state) {
+            for (const double v : numbers) {
+                char *end = text;
+                switch (digits) {
+                case TDigits::Ours:
+                    end = ShortestChars(text, v);
+                    break;
+                case TDigits::ToChars:
+                    end = std::to_chars(text, text + sizeof text, v).ptr;
+                    break;
+                case TDigits::Fmt:
+                    end = fmt::format_to(text, "{}", v);
+                    break;
+                case TDigits::OursExact:
+                    end = FloatToExactChars(text, v);
+                    break;
+                case TDigits::ToCharsExact:
+                    end = std::to_chars(text, text + sizeof text, v).ptr;
+                    if (std::bit_cast<std::uint64_t>(v) & 1)
+                        bytes += std::bit_cast<std::uint64_t>(
+                                     StrToFloat(std::string_view(text, end - text), '.'))
+                            & 1;
+                    break;
+                }
+                bytes += static_cast<std::size_t>(end - text);
+                benchmark::DoNotOptimize(text);
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+        PerItem(state, static_cast<double>(numbers.size()));
+    });
+}
+
 void RegisterSave()
 {
+    const std::pair<const char *, TNumbers> sets[]
+        = { { "figure", TNumbers::Figure }, { "random", TNumbers::Random } };
+    for (const auto &[set, kind] : sets) {
+        Add(std::string("ShortestDigits/ours/") + set, BM_ShortestDigits, TDigits::Ours, kind);
+        Add(std::string("ShortestDigits/to_chars/") + set, BM_ShortestDigits, TDigits::ToChars,
+            kind);
+        Add(std::string("ShortestDigits/fmt/") + set, BM_ShortestDigits, TDigits::Fmt, kind);
+        Add(std::string("ExactDigits/ours/") + set, BM_ShortestDigits, TDigits::OursExact, kind);
+        Add(std::string("ExactDigits/to_chars_checked/") + set, BM_ShortestDigits,
+            TDigits::ToCharsExact, kind);
+    }
     for (const std::int64_t n : gOptions.sizes) {
         Add(BenchName("LoadFromFile/mixed_one_thread", n), BM_LoadOneThread, n);
         Add(BenchName("SavePointFile", TPointKind::Mixed, n), BM_SavePointFile, n);

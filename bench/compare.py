@@ -116,7 +116,21 @@ def target_list(c):
          False),
         ("save_big / save_floor_big", ("save_big", "save_floor_big"),
          ratio("save_big", "save_floor_big"), 1.1, "", False),
+        # The engine's save alone, without the window's job around it.
+        ("save_file_big / save_floor_big", ("save_file_big", "save_floor_big"),
+         ratio("save_file_big", "save_floor_big"), 1.1, "", False),
         ("cancel_save_big", ("cancel_save_big",), value("cancel_save_big"), 0.2, "s", False),
+        # Our shortest digits are kept where they take at most 1 / 1.2 of the best library's
+        # time (std::to_chars, {fmt}) on the same numbers; the file's own text beside to_chars'
+        # digits with the reader's check that the file needs.
+        ("digits_figure / digits_figure_library", ("digits_figure", "digits_figure_library"),
+         ratio("digits_figure", "digits_figure_library"), 1 / 1.2, "", False),
+        ("digits_random / digits_random_library", ("digits_random", "digits_random_library"),
+         ratio("digits_random", "digits_random_library"), 1 / 1.2, "", False),
+        ("exact_figure / exact_figure_checked", ("exact_figure", "exact_figure_checked"),
+         ratio("exact_figure", "exact_figure_checked"), 1 / 1.2, "", False),
+        ("exact_random / exact_random_checked", ("exact_random", "exact_random_checked"),
+         ratio("exact_random", "exact_random_checked"), 1 / 1.2, "", False),
         ("window_open_big / open_big", ("window_open_big", "open_big"),
          ratio("window_open_big", "open_big"), 1.25, "", False),
         # The window's open is a first one: held also to the offscreen open into new pages.
@@ -296,6 +310,14 @@ def main():
         "base_rss": base["vm_hwm"],
         "load_parallel_from_chars": our("load_parallel_from_chars", "LoadParallelFromChars/mixed"),
     }
+    for kind in ("figure", "random"):
+        libraries = [ours.get(f"ShortestDigits/{lib}/{kind}") for lib in ("to_chars", "fmt")]
+        if ours.get(f"ShortestDigits/ours/{kind}") and all(libraries):
+            compare[f"digits_{kind}"] = ours[f"ShortestDigits/ours/{kind}"]
+            compare[f"digits_{kind}_library"] = min(libraries)
+        if ours.get(f"ExactDigits/ours/{kind}") and ours.get(f"ExactDigits/to_chars_checked/{kind}"):
+            compare[f"exact_{kind}"] = ours[f"ExactDigits/ours/{kind}"]
+            compare[f"exact_{kind}_checked"] = ours[f"ExactDigits/to_chars_checked/{kind}"]
     n_big = args.n_big
     if n_big:
         def big(name):
@@ -325,6 +347,7 @@ def main():
             "save_format_big": big("FormatLines/curve"),
             "save_write_sync_big": big("WriteSync/curve"),
             "cancel_save_big": big("CancelSave/curve"),
+            "save_file_big": ours.get(f"SavePointFile/curve/{n_big}"),
             "open_big_overlapping": big("OpenCommand/square_spiral"),
             "draw_big_overlapping": big("Draw/square_spiral"),
         })

@@ -29,6 +29,7 @@ void TAtomicWrite::Open(TBlocks blocks)
 
 void TAtomicWrite::Write(const char *data, std::size_t size)
 {
+    m_size += size;
     if (m_blocks) {
         if (const int error = m_blocks->Write(data, size))
             FailOnDevice(error);
@@ -37,6 +38,19 @@ void TAtomicWrite::Write(const char *data, std::size_t size)
     errno = 0;
     if (m_file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
         FailOnDevice(errno);
+}
+
+void TAtomicWrite::WritePieces(const TBlockWriter::TPiece *pieces, std::size_t count)
+{
+    if (!m_blocks) {
+        for (std::size_t i = 0; i < count; ++i)
+            Write(pieces[i].Buffer + TBlockWriter::Lead(m_size), pieces[i].Size);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        m_size += pieces[i].Size;
+    if (const int error = m_blocks->WritePieces(pieces, count))
+        FailOnDevice(error);
 }
 
 void TAtomicWrite::Commit()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ public:
     // Refuses a folder or a file that may not be written before the temporary is made.
     void Open(TBlocks blocks);
     void Write(const char *data, std::size_t size);
+    // Pieces placed for the block writer from Size() on (TBlockWriter::TPiece).
+    void WritePieces(const TBlockWriter::TPiece *pieces, std::size_t count);
+    // Bytes written so far.
+    std::uint64_t Size() const { return m_size; }
     // For a writer of its own (an image writer); after one fails, FailOnDevice with the errno read
     // straight after it.
     QIODevice &Device() { return m_file; }
@@ -53,4 +58,5 @@ private:
     QString m_name;
     QSaveFile m_file;
     std::unique_ptr<TBlockWriter> m_blocks; // Large only
+    std::uint64_t m_size = 0;
 };

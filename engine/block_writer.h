@@ -1,58 +1,64 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-// Bytes for one open file, gathered into large aligned blocks that a thread of its own writes in
-// order while the caller makes the next ones. The blocks go around the page cache (O_DIRECT)
-// where the file system allows: copying gigabytes into the cache and then waiting for it to drain
-// at the sync costs several times the disk's own time here. The short last block goes through
-// the cache; the caller syncs the file.
+// Bytes for one open file, appended in order and written in whole aligned pages around the page
+// cache (O_DIRECT) where the file system allows: copying gigabytes into the cache and then
+// waiting for it to drain at the sync costs several times the disk's own time here. The short
+// last page goes through the cache; the caller syncs the file.
+//
+// Large texts come as pieces that their makers have already placed where a page of the file
+// would have them (TPiece), so that they reach the disk from the buffers they were made in:
+// only the few bytes where two pieces share a page are copied.
 class TBlockWriter
 {
 public:
+    static constexpr std::size_t kAlign = 4096; // a multiple of any file system's block size
+
     explicit TBlockWriter(int fd);
-    // Waits for the writes under way; what is still gathered is dropped.
     ~TBlockWriter();
     TBlockWriter(const TBlockWriter &) = delete;
     TBlockWriter &operator=(const TBlockWriter &) = delete;
 
-    // 0, or the errno of the first write that failed (then nothing more is written).
-    int Write(const char *data, std::size_t size);
-    // Everything written; 0 or the errno of the first failure.
-    int Finish();
+    // Bytes taken so far: where the next one goes in the file.
+    std::uint64_t Size() const { return m_size; }
 
-    static constexpr std::size_t kBlock = std::size_t(8) << 20;
+    // How far into its buffer a piece's text starts, for a piece starting at offset in the file.
+    static std::size_t Lead(std::uint64_t offset) { return offset % kAlign; }
+
+    // A buffer aligned to kAlign, its text at Lead(its offset in the file); the bytes before the
+    // text are the writer's to fill, and so may be those up to a page past its end.
+    struct TPiece
+    {
+        char *Buffer;
+        std::size_t Size; // of the text
+    };
+
+    // Small texts (a header), copied. 0, or the errno of the write that failed.
+    int Write(const char *data, std::size_t size);
+    // Pieces that follow one another from Size() on, their whole pages written in one call.
+    // 0, or the errno of the write that failed.
+    int WritePieces(const TPiece *pieces, std::size_t count);
+    // The last bytes written; 0 or the errno of the failure.
+    int Finish();
 
 private:
     struct TFree
     {
         void operator()(char *p) const noexcept;
     };
-    using TBlock = std::unique_ptr<char, TFree>;
 
-    int Hand(std::size_t size);
-    void Run();
-    int WriteAt(const char *data, std::size_t size, std::uint64_t offset);
+    int FlushStage();
+    int WriteAt(struct iovec *parts, int count, std::uint64_t offset);
     bool SetDirect(bool on) noexcept;
 
     const int m_fd;
     bool m_direct = false;
-    TBlock m_current;
-    std::size_t m_filled = 0;
-    std::uint64_t m_offset = 0; // where the current block goes
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<TBlock> m_free;
-    std::vector<TBlock> m_queue; // in file order
-    std::size_t m_queuedSize = 0; // of the last block queued; every other one is whole
-    bool m_stop = false;
-    int m_error = 0;
-    std::thread m_thread;
+    std::uint64_t m_size = 0;
+    // The bytes from m_staged on (a page's start), not yet written: small texts and the part of a
+    // piece's last page that the next one shares.
+    std::unique_ptr<char, TFree> m_stage;
+    std::uint64_t m_staged = 0;
 };

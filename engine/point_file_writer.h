@@ -17,9 +17,9 @@ class TAtomicWrite;
 // behind. Throws ESaveError with the reason, or EInvalidOp for a point that is not finite (a
 // figure never holds one), before anything replaces the target.
 //
-// The digits are made on threads while the calling thread writes. With a watch, the points
-// written are counted there, and a cancel seen before the file is complete returns false with
-// the old file as it was and nothing behind.
+// The digits are made on threads while the calling thread writes (save_text_ring.h). With a watch,
+// the points written are counted there, and a cancel seen before the file is complete returns false
+// with the old file as it was and nothing behind.
 bool SavePointFile(
     const std::filesystem::path &path, const TRealPix &points, TSaveWatch *watch = nullptr);
 

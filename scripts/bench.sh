@@ -15,7 +15,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup_lib.sh"
 root=$(project_root)
 
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev util-linux \
+ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_LIBRARIES[@]}" util-linux \
     python3-numpy python3-pandas python3-pil python3-matplotlib xvfb xdotool
 ensure_locale ru_RU.UTF-8 # the decimal-comma load under a comma locale
 

@@ -24,9 +24,13 @@ ensure_packages() {
 # What building and running the program needs (Qt's own dialogs and buttons speak Russian
 # through qt6-translations-l10n).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev libgl-dev fonts-dejavu-core qt6-translations-l10n)
+# What the benchmarks link beyond the program's packages (the suite builds them too): Google
+# Benchmark, and {fmt}, whose shortest digits are a peer of the save's.
+BENCH_LIBRARIES=(libbenchmark-dev libfmt-dev)
 # What the test suite needs beyond that (Qt's SVG module and poppler's pdftoppm render the
 # exported SVG and PDF again).
-TEST_PACKAGES=(xvfb xauth x11-utils locales desktop-file-utils dpkg-dev file qt6-svg-dev poppler-utils)
+TEST_PACKAGES=(xvfb xauth x11-utils locales desktop-file-utils dpkg-dev file qt6-svg-dev poppler-utils
+    "${BENCH_LIBRARIES[@]}")
 
 # Generates a locale (for instance ru_RU.UTF-8) when the system does not have it yet.
 ensure_locale() {

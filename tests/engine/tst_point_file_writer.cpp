@@ -3,7 +3,9 @@
 #include "errors.h"
 #include "graph_processor.h"
 #include "number_text.h"
+#include "parallel_runs.h"
 #include "point_file_writer.h"
+#include "save_text_ring.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,10 +66,11 @@ std::string ReadAll(const fs::path &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A figure whose text is far larger than the small places the failures are made in.
-TRealPix LargeFigure()
+// A figure whose text is far larger than the small places the failures are made in; from
+// kParallelFrom points on, its digits are made on threads while the first writes fail.
+TRealPix LargeFigure(std::size_t size = 20000)
 {
-    TRealPix points(20000);
+    TRealPix points(size);
     for (std::size_t i = 0; i < points.size(); ++i)
         points[i] = { 0.1 * double(i) - 1000.0 / 3, -1.0 / double(i + 1) };
     return points;
@@ -100,6 +103,8 @@ private slots:
     void exactTexts();
     void randomDoubles();
     void exactBytes();
+    void chunkedBytes_data();
+    void chunkedBytes();
     void failures_data();
     void failures();
     void notFinite_data();
@@ -227,16 +232,58 @@ void TestPointFileWriter::exactBytes()
     QCOMPARE(QByteArray::fromStdString(ReadAll(path)), QByteArray("0\n"));
 }
 
+void TestPointFileWriter::chunkedBytes_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("made on the writing thread") << int(kParallelFrom) - 1;
+    QTest::newRow("whole chunks only") << int(kPointTextChunk) * 8;
+    QTest::newRow("a last chunk of one point") << int(kPointTextChunk) * 5 + 1;
+    QTest::newRow("many chunks, a short last one") << 300'007;
+}
+
+// Chunks made on threads in any order come out in the file in order, each where the ones
+// before it end: the file is the one text the figure's lines make together, and every point is
+// counted once.
+void TestPointFileWriter::chunkedBytes()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const fs::path path = fs::path(dir.path().toStdString()) / "figure.txt";
+    // Texts of uneven lengths, so that no two chunks are the same size.
+    TRealPix figure(static_cast<std::size_t>(size));
+    std::mt19937_64 random(11);
+    for (TRealPoint &p : figure)
+        p = { double(std::int64_t(random() % 2000001) - 1000000) / double(1 + random() % 1000),
+            double(random() % 100) };
+    std::string expected(figure.size() * kMaxPointLine, '\0');
+    std::size_t made = 0;
+    QVERIFY(FormatPointLines(figure, 0, figure.size(), expected.data(), made));
+    expected = std::to_string(size) + "\n" + expected.substr(0, made);
+
+    TSaveWatch watch;
+    QVERIFY(SavePointFile(path, figure, &watch));
+    QVERIFY(ReadAll(path) == expected);
+    QCOMPARE(watch.Done.load(), std::uint64_t(size));
+}
+
 void TestPointFileWriter::failures_data()
 {
     QTest::addColumn<TPlace>("place");
     QTest::addColumn<TSaveReason>("reason");
-    QTest::newRow("target is a folder") << TPlace::Folder << TSaveReason::Folder;
-    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << TSaveReason::ReadOnly;
-    QTest::newRow("full disk") << TPlace::FullDisk << TSaveReason::DiskFull;
-    QTest::newRow("file size limit") << TPlace::FileSizeLimit << TSaveReason::DiskFull;
-    QTest::newRow("folder not writable") << TPlace::NoPermission << TSaveReason::NoPermission;
-    QTest::newRow("read-only file") << TPlace::ReadOnlyFile << TSaveReason::ReadOnly;
+    QTest::addColumn<int>("points");
+    QTest::newRow("target is a folder") << TPlace::Folder << TSaveReason::Folder << 20000;
+    QTest::newRow("read-only mount") << TPlace::ReadOnlyMount << TSaveReason::ReadOnly << 20000;
+    QTest::newRow("full disk") << TPlace::FullDisk << TSaveReason::DiskFull << 20000;
+    QTest::newRow("file size limit") << TPlace::FileSizeLimit << TSaveReason::DiskFull << 20000;
+    QTest::newRow("folder not writable")
+        << TPlace::NoPermission << TSaveReason::NoPermission << 20000;
+    QTest::newRow("read-only file") << TPlace::ReadOnlyFile << TSaveReason::ReadOnly << 20000;
+    // The threads are making the next chunks when a write fails.
+    QTest::newRow("full disk, digits on threads")
+        << TPlace::FullDisk << TSaveReason::DiskFull << 300'000;
+    QTest::newRow("file size limit, digits on threads")
+        << TPlace::FileSizeLimit << TSaveReason::DiskFull << 300'000;
 }
 
 // A failed save names the file and the reason, and leaves the old file's bytes and nothing beside
@@ -245,16 +292,20 @@ void TestPointFileWriter::failures()
 {
     QFETCH(TPlace, place);
     QFETCH(TSaveReason, reason);
+    QFETCH(int, points);
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const TFailingPlace made(
         place, fs::path(base.path().toStdString()) / "place", "figure.txt", "2\n1;2\n3;4\n");
     if (made.SkipReason)
         QSKIP(made.SkipReason);
-    const TRealPix figure = LargeFigure();
+    const TRealPix figure = LargeFigure(static_cast<std::size_t>(points));
+    TSaveWatch watch;
     const std::optional<TSaveFailure> failure
-        = made.Attempt([&] { SavePointFile(made.Target(), figure); });
+        = made.Attempt([&] { SavePointFile(made.Target(), figure, &watch); });
     QVERIFY(failure);
+    // The save stops at the write that failed (a place run in a child of its own counts none).
+    QVERIFY(watch.Done.load() < std::uint64_t(points));
     QCOMPARE(failure->Reason, reason);
     QCOMPARE(failure->File, TSavedFile::Figure);
     QCOMPARE(failure->Path, made.Target());
@@ -298,14 +349,15 @@ void TestPointFileWriter::cancelled_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("after"); // points written when the cancel comes
-    QTest::newRow("at the first block") << 300'000 << 1;
-    QTest::newRow("halfway") << 300'000 << 150'000;
-    QTest::newRow("all written, not yet renamed") << 300'000 << 300'000;
+    // Two million lines are a few of the save's writes.
+    QTest::newRow("at the first write") << 2'000'000 << 1;
+    QTest::newRow("halfway") << 2'000'000 << 1'000'000;
+    QTest::newRow("all written, not yet renamed") << 2'000'000 << 2'000'000;
     QTest::newRow("a small figure") << 10 << 10;
 }
 
-// A cancel seen before the rename leaves the old file as it was and nothing beside it; left
-// alone, the same watch counts every point written.
+// A cancel seen before the rename leaves the old file as it was and nothing beside it, and stops
+// the writes; left alone, the same watch counts every point written.
 void TestPointFileWriter::cancelled()
 {
     QFETCH(int, size);
@@ -323,6 +375,9 @@ void TestPointFileWriter::cancelled()
     };
     QVERIFY(!SavePointFile(made.Target(), figure, &watch));
     QCOMPARE(made.Change(), QString());
+    // Seen at the next write, not only at the end.
+    if (after < size)
+        QVERIFY(watch.Done.load() < std::uint64_t(size));
 
     TSaveWatch whole;
     QVERIFY(SavePointFile(made.Target(), figure, &whole));
