@@ -452,6 +452,7 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
                 throw std::runtime_error("cannot sync " + path.string());
             state.PauseTiming();
             std::filesystem::remove(path);
+            ::sync(); // the freed blocks' discards, before the next write
             state.ResumeTiming();
         }
         PerItem(state, static_cast<double>(n));
@@ -470,6 +471,7 @@ void BM_SaveFileBig(benchmark::State &state, std::int64_t n)
             SavePointFile(path, figure);
         const std::uintmax_t size = std::filesystem::file_size(path);
         std::filesystem::remove(path);
+        ::sync(); // the freed blocks' discards, before the next repetition
         if (size < static_cast<std::uintmax_t>(n) * 4)
             throw std::runtime_error("the save wrote " + std::to_string(size) + " bytes");
         PerItem(state, static_cast<double>(n));

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -359,12 +361,20 @@ void BM_SaveBig(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         TWindow &w = Window(TPointKind::Curve, n, OneStep(n));
-        const QString path = OldFile(n);
+        QString path = OldFile(n);
         w.form->AskSavePath = [&] { return std::optional<QString>(path); };
-        for (auto _ : state)
+        qint64 size = 0;
+        for (auto _ : state) {
             w.form->N4Click();
+            // Each repetition replaces a small file, as the first does: freeing the last one's
+            // blocks (discarded on this disk) is no part of the next save.
+            state.PauseTiming();
+            size = QFile(path).size();
+            path = OldFile(n);
+            ::sync();
+            state.ResumeTiming();
+        }
         w.Check();
-        const qint64 size = QFile(path).size();
         QFile::remove(path);
         if (size < n * 4)
             throw std::runtime_error("the save wrote " + std::to_string(size) + " bytes");
