@@ -30,6 +30,7 @@ QString ScaleCaption(int32_t power)
 
 // Said in the caption's place for a moment when a view command is held back.
 const QString kOriginLimitText = QStringLiteral("Дальше нельзя: начало координат вне пределов");
+const QString kScaleLimitText = QStringLiteral("Дальше нельзя: предел масштаба");
 constexpr int kNoteMilliseconds = 3000;
 
 } // namespace
@@ -62,7 +63,7 @@ void TForm1::createViewMenu()
     ScaleText->setObjectName(QStringLiteral("ScaleText"));
     ScaleText->setContentsMargins(0, 0, m_scale(6), 0);
     ScaleText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QStringList texts { kOriginLimitText };
+    QStringList texts { kOriginLimitText, kScaleLimitText };
     for (int32_t power = -kMaxScalePower; power <= kMaxScalePower; ++power)
         texts << ScaleCaption(power);
     int widest = 0;
@@ -156,8 +157,8 @@ void TForm1::showViewStep(const TStepResult &result)
 {
     // Said after the step's caption, and also when its draw failed.
     const auto note = qScopeGuard([this, &result] {
-        if (result.OriginLimit) {
-            ScaleText->setText(kOriginLimitText);
+        if (result.OriginLimit || result.ScaleLimit) {
+            ScaleText->setText(result.OriginLimit ? kOriginLimitText : kScaleLimitText);
             m_scaleNote->start();
         }
     });

@@ -334,6 +334,7 @@ void TestView::wheelZoomsAboutTheCursor()
     QVERIFY(h.errors.isEmpty());
 }
 
+// At 2^30:1 and 1:2^30 a further zoom changes nothing, and the scale's place says so.
 void TestView::scaleStopsAtItsLimits()
 {
     FormHarness h;
@@ -344,11 +345,16 @@ void TestView::scaleStopsAtItsLimits()
     const WindowState top(h);
     f.ZoomInAction->trigger();
     VerifySameWindow(WindowState(h), top, TScreenPointsAre::Kept);
+    const QString limit = QStringLiteral("Дальше нельзя: предел масштаба");
+    QCOMPARE(f.ScaleText->text(), limit);
     f.zoomAt(QPoint(0, 0), -1000);
     QCOMPARE(f.document().engine().ScalePower, -kMaxScalePower);
     const WindowState bottom(h);
     Wheel(f, QPoint(5, 5), -120);
     VerifySameWindow(WindowState(h), bottom, TScreenPointsAre::Kept);
+    QCOMPARE(f.ScaleText->text(), limit);
+    f.ZoomInAction->trigger(); // a step back inside the range says its scale
+    QCOMPARE(f.ScaleText->text(), QStringLiteral("Масштаб 1:%1").arg(qint64(1) << 29));
     QVERIFY(h.errors.isEmpty());
 }
 

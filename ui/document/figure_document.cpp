@@ -275,6 +275,7 @@ TStepResult TFigureDocument::zoomAt(QPoint pixel, int steps, TJob &job, bool cle
     }
     TStepResult result = showView(place, TStepKind::View, job, clear);
     result.OriginLimit = limited;
+    result.ScaleLimit = !limited && int64_t { from } + steps != to;
     return result;
 }
 

@@ -38,6 +38,8 @@ struct TStepResult
     // A view command held back, wholly or in part: what it asked for would need an origin
     // beyond the 32 bits the view holds.
     bool OriginLimit = false;
+    // A zoom asked for beyond the scales the view has, which stops at the last of them.
+    bool ScaleLimit = false;
 };
 
 // The work the window shows, without the window: the figure as it stands and as opened, the
