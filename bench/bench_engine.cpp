@@ -31,11 +31,13 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -43,6 +45,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -390,29 +393,34 @@ void BM_FirstTouchBig(benchmark::State &state, std::int64_t n)
 // floor.
 std::atomic<std::uint64_t> gFormattedBytes { 0 };
 
+// The figure's lines as the digits' floor makes them; their bytes.
+std::uint64_t FormatAllLines(const TRealPix &figure, unsigned runs)
+{
+    const std::size_t chunks = (figure.size() + kPointTextChunk - 1) / kPointTextChunk;
+    std::atomic<std::uint64_t> bytes { 0 };
+    const bool ran = RunEach(runs, [&](unsigned k) {
+        const auto buffer = std::make_unique<char[]>(kPointTextChunk * kMaxPointLine);
+        std::uint64_t made = 0;
+        for (std::size_t b = k; b < chunks; b += runs) {
+            std::size_t size = 0;
+            FormatPointLines(figure, b * kPointTextChunk,
+                std::min(figure.size(), (b + 1) * kPointTextChunk), buffer.get(), size);
+            made += size;
+        }
+        bytes += made;
+    });
+    if (!ran)
+        throw std::runtime_error("no threads");
+    return bytes.load();
+}
+
 void BM_FormatBig(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
         const TRealPix &figure = BigFigure(n);
         const unsigned runs = std::max(1u, PointTextThreads(figure.size()));
-        const std::size_t chunks = (figure.size() + kPointTextChunk - 1) / kPointTextChunk;
-        for (auto _ : state) {
-            std::atomic<std::uint64_t> bytes { 0 };
-            const bool ran = RunEach(runs, [&](unsigned k) {
-                const auto buffer = std::make_unique<char[]>(kPointTextChunk * kMaxPointLine);
-                std::uint64_t made = 0;
-                for (std::size_t b = k; b < chunks; b += runs) {
-                    std::size_t size = 0;
-                    FormatPointLines(figure, b * kPointTextChunk,
-                        std::min(figure.size(), (b + 1) * kPointTextChunk), buffer.get(), size);
-                    made += size;
-                }
-                bytes += made;
-            });
-            if (!ran)
-                throw std::runtime_error("no threads");
-            gFormattedBytes = bytes.load();
-        }
+        for (auto _ : state)
+            gFormattedBytes = FormatAllLines(figure, runs);
         PerItem(state, static_cast<double>(n));
         state.SetLabel(std::to_string(runs) + " threads, nothing written");
     });
@@ -421,6 +429,37 @@ void BM_FormatBig(benchmark::State &state, std::int64_t n)
 // The save's disk alone: as many bytes as its digits, written in large aligned blocks around the
 // page cache (O_DIRECT, as the save writes where the file system allows) into a new file beside
 // the data, the short end through the cache, and synced.
+// bytes written in large aligned blocks around the page cache into a new file at path, the
+// short end through the cache, and synced; until stop is set, when given, again and again.
+void WriteAndSync(
+    const std::filesystem::path &path, std::uint64_t total, const std::atomic<bool> *stop = nullptr)
+{
+    constexpr std::size_t kWrite = std::size_t(8) << 20;
+    const std::unique_ptr<char, decltype(&std::free)> block(
+        static_cast<char *>(std::aligned_alloc(4096, kWrite)), &std::free);
+    std::memset(block.get(), '7', kWrite);
+    do {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot make " + path.string());
+        for (std::uint64_t left = total; left > 0 && !(stop && *stop);) {
+            const std::size_t size
+                = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
+            if (size < kWrite)
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT);
+            if (::write(fd, block.get(), size) != static_cast<ssize_t>(size)) {
+                ::close(fd);
+                throw std::runtime_error("cannot write " + path.string());
+            }
+            left -= size;
+        }
+        const bool synced = ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            throw std::runtime_error("cannot sync " + path.string());
+    } while (stop && !*stop);
+}
+
 void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
 {
     RunOrReportError(state, [&] {
@@ -429,27 +468,8 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
             throw std::runtime_error("the digits' row did not run");
         const auto path
             = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_floor.txt";
-        constexpr std::size_t kWrite = std::size_t(8) << 20;
-        const std::unique_ptr<char, decltype(&std::free)> block(
-            static_cast<char *>(std::aligned_alloc(4096, kWrite)), &std::free);
-        std::memset(block.get(), '7', kWrite);
         for (auto _ : state) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT, 0644);
-            if (fd < 0)
-                throw std::runtime_error("cannot make " + path.string());
-            for (std::uint64_t left = total; left > 0;) {
-                const std::size_t size
-                    = static_cast<std::size_t>(std::min<std::uint64_t>(left, kWrite));
-                if (size < kWrite)
-                    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT);
-                if (::write(fd, block.get(), size) != static_cast<ssize_t>(size))
-                    throw std::runtime_error("cannot write " + path.string());
-                left -= size;
-            }
-            const bool synced = ::fdatasync(fd) == 0;
-            ::close(fd);
-            if (!synced)
-                throw std::runtime_error("cannot sync " + path.string());
+            WriteAndSync(path, total);
             state.PauseTiming();
             std::filesystem::remove(path);
             ::sync(); // the freed blocks' discards, before the next write
@@ -457,6 +477,47 @@ void BM_WriteSyncBig(benchmark::State &state, std::int64_t n)
         }
         PerItem(state, static_cast<double>(n));
         state.SetLabel(std::to_string(total >> 20) + " MiB, fdatasync");
+    });
+}
+
+// The digits' floor again while a thread of the same process writes as the save's disk does:
+// what the disk's traffic alone costs the digits, which no overlap of the two can win back.
+void BM_FormatBesideWriteBig(benchmark::State &state, std::int64_t n)
+{
+    RunOrReportError(state, [&] {
+        const TRealPix &figure = BigFigure(n);
+        const std::uint64_t total = gFormattedBytes;
+        if (total == 0)
+            throw std::runtime_error("the digits' row did not run");
+        const unsigned runs = std::max(1u, PointTextThreads(figure.size()));
+        const auto path
+            = PointFile(gOptions, TPointKind::Curve, n).parent_path() / "write_beside.txt";
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::atomic<bool> stop { false };
+            std::exception_ptr failed;
+            std::thread writer([&] {
+                try {
+                    WriteAndSync(path, total, &stop);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            // The disk under way before the digits start.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            state.ResumeTiming();
+            FormatAllLines(figure, runs);
+            state.PauseTiming();
+            stop = true;
+            writer.join();
+            std::filesystem::remove(path);
+            ::sync();
+            if (failed)
+                std::rethrow_exception(failed);
+            state.ResumeTiming();
+        }
+        PerItem(state, static_cast<double>(n));
+        state.SetLabel(std::to_string(runs) + " threads, a disk write beside");
     });
 }
 
@@ -588,6 +649,9 @@ void RegisterBig()
     // The save's floor is the slower of its two halves, which it overlaps.
     Add(BenchName("FormatLines", K::Curve, n), BM_FormatBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("WriteSync", K::Curve, n), BM_WriteSyncBig, n)->Iterations(1)->Repetitions(3);
+    Add(BenchName("FormatLinesBesideWrite", K::Curve, n), BM_FormatBesideWriteBig, n)
+        ->Iterations(1)
+        ->Repetitions(3);
     Add(BenchName("SavePointFile", K::Curve, n), BM_SaveFileBig, n)->Iterations(1)->Repetitions(3);
     Add(BenchName("Draw", K::SquareSpiral, n), BM_DrawBig, K::SquareSpiral, n)->Repetitions(3);
 }

@@ -346,6 +346,9 @@ def main():
             "save_floor_big": max(big("FormatLines/curve"), big("WriteSync/curve")),
             "save_format_big": big("FormatLines/curve"),
             "save_write_sync_big": big("WriteSync/curve"),
+            # The digits again with the disk writing beside them: what the disk's traffic costs
+            # them on this machine, beyond any overlap.
+            "save_format_beside_write_big": big("FormatLinesBesideWrite/curve"),
             "cancel_save_big": big("CancelSave/curve"),
             "save_file_big": ours.get(f"SavePointFile/curve/{n_big}"),
             "open_big_overlapping": big("OpenCommand/square_spiral"),
