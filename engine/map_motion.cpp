@@ -63,17 +63,10 @@ TMapMotion::TMapMotion(const TMatrix3 &m)
             m_turnDegrees += m_turnDegrees > 0 ? -180 : 180;
         }
     }
-    if (mirror) {
-        m_s00 = a;
-        m_s01 = b;
-        m_s10 = c;
-        m_s11 = d;
-    } else {
-        m_s00 = cosine * a + sine * c;
-        m_s01 = cosine * b + sine * d;
-        m_s10 = cosine * c - sine * a;
-        m_s11 = cosine * d - sine * b;
-    }
+    m_s00 = cosine * a + sine * c;
+    m_s01 = cosine * b + sine * d;
+    m_s10 = cosine * c - sine * a;
+    m_s11 = cosine * d - sine * b;
 
     // Every entry of L(t) = R(tθ)·(I + t·(S - I)) is at most its largest stretch, and since
     // I + t·(S - I) lies between I and S, that is at most the larger of 1 and L's own,

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,8 @@ void TestMapMotion::motion_data()
         << TypedMatrix(2, 1, -0.5, 1.5, 3, -4) << true << any << false << o << o;
     QTest::newRow("general, det < 0")
         << TypedMatrix(1, 2, 3, -1, 5, 6) << true << any << false << o << o;
+    QTest::newRow("general, det < 0, turn beyond 90")
+        << TypedMatrix(-3, 1, 0.5, 1, 2, -1) << true << any << false << o << o;
     QTest::newRow("general, det < 0, turn near 90")
         << TypedMatrix(0, 3, 1, 0.001, 0, 0) << true << any << false << o << o;
     QTest::newRow("identity") << Identity() << false << 0.0 << true << o << TRealPoint { 1, 1 };
@@ -190,6 +193,14 @@ void TestMapMotion::motion()
 
     COMPARE_MATRIX(motion.At(0), Identity());
     COMPARE_MATRIX(motion.At(1), map);
+    // No jump into the map at the end.
+    const TMatrix3 nearEnd = motion.At(1 - 0x1p-20);
+    double largest = 1;
+    for (const auto &row : map)
+        largest = std::max({ largest, std::fabs(row[0]), std::fabs(row[1]) });
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            QVERIFY2(std::fabs(nearEnd[i][j] - map[i][j]) <= 1e-4 * largest, Text(nearEnd));
     for (const double t : kTimes) {
         const QByteArray at = "t = " + QByteArray::number(t);
         const TMatrix3 m = motion.At(t);
@@ -354,19 +365,23 @@ void TestMapMotion::farAndHuge()
     COMPARE_MATRIX(motion.At(1), map);
 }
 
-// A point moves by At(t) to the bits the figure's own transform gives it.
+// A point moves by At(t) to the bits the figure's own transform gives it; (2^65, -2^65) by 1s
+// shows the order of the sums.
 void TestMapMotion::pointsAsTheEngineMapsThem()
 {
     const TMapMotion motion(TypedMatrix(0.3, -1.7, 2.9, 0.1, 1e-3, 77.7));
-    const TRealPoint points[] = { { 0.1, 0.2 }, { -1e6, 3.3 }, { 1.0 / 3, 1e-300 } };
-    for (const double t : kTimes) {
-        T2DGraphProgesor e = EngineWith({ points[0], points[1], points[2] });
-        e.Matrix = motion.At(t);
+    std::vector<TMatrix3> maps { TypedMatrix(1, 1, 1, 1, 1, 1) };
+    for (const double t : kTimes)
+        maps.push_back(motion.At(t));
+    const TRealPix points { { 0.1, 0.2 }, { -1e6, 3.3 }, { 1.0 / 3, 1e-300 }, { 0x1p65, -0x1p65 } };
+    for (const TMatrix3 &m : maps) {
+        T2DGraphProgesor e = EngineWith(points);
+        e.Matrix = m;
         e.ApplyMatrix();
-        for (int i = 0; i < 3; ++i)
-            QVERIFY2(SameBits(motion.PointAt(t, points[i]), e.Points[static_cast<std::size_t>(i)]),
-                Text(motion.PointAt(t, points[i])));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            QVERIFY2(SameBits(MapPoint(m, points[i]), e.Points[i]), Text(MapPoint(m, points[i])));
     }
+    QVERIFY(SameBits(motion.PointAt(0.5, points[1]), MapPoint(motion.At(0.5), points[1])));
 }
 
 QTEST_APPLESS_MAIN(TestMapMotion)
