@@ -30,7 +30,8 @@ public:
     // every t.
     TMatrix3 At(double t) const;
     // The point the motion turns and scales about, which stays at every t; nullopt where the map
-    // keeps none, or a whole line.
+    // keeps none, or a whole line, or where the motion about its point could leave the double
+    // range on the way (the translation then goes linearly too).
     std::optional<TRealPoint> FixedPoint() const;
     // θ, in radians.
     double Turn() const;
