@@ -1,5 +1,7 @@
 #include "matrix.h"
 
+#include "figure_arrays.h"
+
 #include <cmath>
 
 void ClearMatrix(TMatrix3 &m)
@@ -90,12 +92,29 @@ TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b)
     return r;
 }
 
+TRealPoint MapPoint(const TMatrix3 &m, TRealPoint p)
+{
+    const long double x = p.X;
+    const long double y = p.Y;
+    return { static_cast<double>(x * m[0][0] + y * m[1][0] + m[2][0]),
+        static_cast<double>(x * m[0][1] + y * m[1][1] + m[2][1]) };
+}
+
 TExtMatrix3 ExtIdentityMatrix()
 {
     TExtMatrix3 m {};
     for (int i = 0; i < 3; ++i)
         m[i][i] = 1;
     return m;
+}
+
+TExtMatrix3 WidenedMatrix(const TMatrix3 &m)
+{
+    TExtMatrix3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = m[i][j];
+    return r;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 // column is never read when points are transformed.
 using TMatrix3 = std::array<std::array<double, 3>, 3>;
 
+struct TRealPoint;
+
 // All zero, then m22 = 1. Not the identity: the builders set the diagonal.
 void ClearMatrix(TMatrix3 &m);
 
@@ -22,11 +24,17 @@ TMatrix3 ReflectionMatrix(int32_t kind);
 // a * b, each entry summed in extended precision.
 TMatrix3 MultiplyMatrix(const TMatrix3 &a, const TMatrix3 &b);
 
+// [X Y 1] * m, each coordinate summed left to right in extended precision and rounded once: the
+// bits the figure's transforms give the point.
+TRealPoint MapPoint(const TMatrix3 &m, TRealPoint p);
+
 // A matrix of long doubles, for products that are kept across many transforms: each factor is
 // exact as a double, and the running product rounds to the 64-bit mantissa only.
 using TExtMatrix3 = std::array<std::array<long double, 3>, 3>;
 
 TExtMatrix3 ExtIdentityMatrix();
+// m's entries, each exactly.
+TExtMatrix3 WidenedMatrix(const TMatrix3 &m);
 // a * b, in extended precision throughout; b's entries widen exactly.
 TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TMatrix3 &b);
 TExtMatrix3 MultiplyMatrix(const TExtMatrix3 &a, const TExtMatrix3 &b);

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr long double kPi = std::numbers::pi_v<long double>;
-
-bool Near(long double u, long double v)
+bool CountsAsEqual(long double u, long double v)
 {
     return std::fabs(u - v) <= kKindTolerance * std::max({ 1.0L, std::fabs(u), std::fabs(v) });
 }
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
 
 // The linear part, as the row-vector convention reads it: x' = x*A + y*C, y' = x*B + y*D.
 struct Linear
@@ -20,7 +20,8 @@ struct Linear
 
     bool near(const Linear &o) const
     {
-        return Near(A, o.A) && Near(B, o.B) && Near(C, o.C) && Near(D, o.D);
+        return CountsAsEqual(A, o.A) && CountsAsEqual(B, o.B) && CountsAsEqual(C, o.C)
+            && CountsAsEqual(D, o.D);
     }
 };
 
@@ -107,7 +108,7 @@ TMapKindOf KindOfMatrix(const TExtMatrix3 &m)
     KindOfLinear(l, kind);
     const long double e = m[2][0];
     const long double f = m[2][1];
-    if (Near(e, 0) && Near(f, 0))
+    if (CountsAsEqual(e, 0) && CountsAsEqual(f, 0))
         return kind;
     if (kind.Kind == TMapKind::Identity) {
         kind.Kind = TMapKind::Translation;
@@ -115,13 +116,10 @@ TMapKindOf KindOfMatrix(const TExtMatrix3 &m)
         kind.Y = f;
         return kind;
     }
-    // The point the map keeps, c = c * l + t, when there is one alone.
-    const long double p = 1 - l.A, q = -l.B, r = -l.C, s = 1 - l.D;
-    const long double det = p * s - q * r;
-    if (!Near(det, 0)) {
+    if (const std::optional<TExtPoint> c = SoleFixedPoint(m)) {
         kind.Place = TMapPlace::Point;
-        kind.X = (e * s - f * r) / det;
-        kind.Y = (f * p - e * q) / det;
+        kind.X = c->X;
+        kind.Y = c->Y;
         return kind;
     }
     // A reflection moved across its line is the reflection in the parallel line through t / 2.
@@ -138,4 +136,16 @@ TMapKindOf KindOfMatrix(const TExtMatrix3 &m)
     kind.X = e;
     kind.Y = f;
     return kind;
+}
+
+std::optional<TExtPoint> SoleFixedPoint(const TExtMatrix3 &m)
+{
+    // c = c * l + t, that is c * (1 - l) = t.
+    const long double p = 1 - m[0][0], q = -m[0][1], r = -m[1][0], s = 1 - m[1][1];
+    const long double det = p * s - q * r;
+    if (!std::isfinite(det) || CountsAsEqual(det, 0))
+        return std::nullopt;
+    const long double e = m[2][0];
+    const long double f = m[2][1];
+    return TExtPoint { (e * s - f * r) / det, (f * p - e * q) / det };
 }

@@ -5,9 +5,12 @@
 
 #include "matrix.h"
 
+#include <optional>
+
 // Two numbers count as equal when they differ by at most kKindTolerance times the larger of 1
 // and their magnitudes; so a translation below 10^-9 world units counts as none.
 constexpr long double kKindTolerance = 1e-9L;
+bool CountsAsEqual(long double u, long double v);
 
 enum class TMapKind {
     Identity,
@@ -40,3 +43,12 @@ struct TMapKindOf
 };
 
 TMapKindOf KindOfMatrix(const TExtMatrix3 &m);
+
+// The one point the map keeps, c = [c 1]·m, when 1 - L (L the linear part) has a determinant
+// that does not count as 0; nullopt for none or a whole line of them.
+struct TExtPoint
+{
+    long double X = 0;
+    long double Y = 0;
+};
+std::optional<TExtPoint> SoleFixedPoint(const TExtMatrix3 &m);
