@@ -152,6 +152,8 @@ void TForm1::connectHandlers()
     });
     connect(m_matrixWindow, &MatrixWindow::closedByUser, MatrixAction,
         [this] { MatrixAction->setChecked(false); });
+    connect(m_matrixWindow, &MatrixWindow::stepChosen, this,
+        [this](std::size_t index) { guarded([this, index] { goToStep(index); }); });
 }
 
 void TForm1::connectDesktop()
@@ -244,5 +246,6 @@ void TForm1::showMatrices()
                                          .arg(s.View.OriginX)
                                          .arg(s.View.OriginY));
     m_matrixWindow->showMatrices(s.Transformed ? std::optional(s.Matrix) : std::nullopt, s.Product);
+    m_matrixWindow->showJournal(&m_doc->history());
     updateInverseAction();
 }
