@@ -9,11 +9,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cfloat>
@@ -77,14 +77,19 @@ void Fill(QTableWidget *table, const Matrix &m)
 
 // The steps' list, as wide as a table and a few rows high whatever it holds, so that the window
 // keeps its size; a row too long for it is cut, and its tooltip has it whole.
-QGroupBox *JournalBox(QListView *list, int width, QWidget *parent)
+QGroupBox *JournalBox(QTreeView *list, int width, QWidget *parent)
 {
     auto *box = new QGroupBox(QStringLiteral("Шаги"), parent);
     auto *layout = new QVBoxLayout(box);
     auto *order = new QLabel(QStringLiteral("p′ = p·M₁·M₂·…·Mₙ: M₁ действует первой"), box);
     order->setObjectName(QStringLiteral("orderRule"));
     layout->addWidget(order);
-    list->setUniformItemSizes(true);
+    // A tree of one column with no roots: its rows are as wide as the list, and a long one is
+    // cut with an ellipsis.
+    list->setRootIsDecorated(false);
+    list->setHeaderHidden(true);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setTextElideMode(Qt::ElideRight);
@@ -129,7 +134,7 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     , m_product(MakeTable(m_content))
     , m_description(new ProductDescription(m_content))
     , m_journalModel(new StepJournalModel(this))
-    , m_journal(new QListView(m_content))
+    , m_journal(new QTreeView(m_content))
 {
     setObjectName(QStringLiteral("MatrixWindow"));
     setWindowTitle(QStringLiteral("Матрица"));
@@ -158,8 +163,8 @@ MatrixWindow::MatrixWindow(QWidget *owner)
         if (row.isValid())
             emit stepChosen(m_journalModel->historyIndex(row.row()));
     };
-    connect(m_journal, &QListView::clicked, this, choose);
-    connect(m_journal, &QListView::activated, this, choose);
+    connect(m_journal, &QTreeView::clicked, this, choose);
+    connect(m_journal, &QTreeView::activated, this, choose);
     m_scroll->setWidget(m_content);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));

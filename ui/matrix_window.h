@@ -9,7 +9,7 @@
 class ProductDescription;
 class QBoxLayout;
 class QLabel;
-class QListView;
+class QTreeView;
 class QScrollArea;
 class QTableWidget;
 class StepJournalModel;
@@ -48,7 +48,7 @@ public:
     QTableWidget *latestTable() const { return m_latest; }
     QTableWidget *productTable() const { return m_product; }
     ProductDescription *description() const { return m_description; }
-    QListView *journalList() const { return m_journal; }
+    QTreeView *journalList() const { return m_journal; }
     StepJournalModel *journalModel() const { return m_journalModel; }
 
 signals:
@@ -71,7 +71,7 @@ private:
     QTableWidget *m_product;
     ProductDescription *m_description;
     StepJournalModel *m_journalModel;
-    QListView *m_journal;
+    QTreeView *m_journal;
 };
 
 // The line that says how a point meets a matrix, for every place a matrix is shown or typed.
