@@ -105,7 +105,11 @@ TForm1::TForm1(QWidget *parent)
     connectHelpCommands();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The matrix window outlives the document by a moment: it no longer reads the history.
+    m_matrixWindow->showJournal(nullptr);
+}
 
 void TForm1::guarded(const std::function<void()> &handler, Run run, QScrollBar *bar)
 {
