@@ -257,6 +257,12 @@ void TestMatrixWindow::journalOfSteps()
     QCOMPARE(Rows(model).size(), 3);
     QCOMPARE(Rows(model)[2], QStringLiteral("2. Перенос на (20; 20): [1 0; 0 1; 20 20]"));
     QCOMPARE(model->markedRow(), 2);
+    // Return on the row the keys have reached chooses it too.
+    list->setCurrentIndex(model->index(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(model->markedRow(), 0);
+    QVERIFY(SameBits(f.document().state().Points, f.document().state().Snapshot));
+    QVERIFY(f.RedoAction->isEnabled());
     f.Button2->click();
     QCOMPARE(Rows(model), QStringList { "Открытая фигура" });
     QCOMPARE(h.errors, QStringList());
