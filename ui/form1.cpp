@@ -105,7 +105,11 @@ TForm1::TForm1(QWidget *parent)
     connectHelpCommands();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The matrix window outlives the document by a moment: it no longer reads the history.
+    m_matrixWindow->showJournal(nullptr);
+}
 
 void TForm1::guarded(const std::function<void()> &handler, Run run, QScrollBar *bar)
 {
@@ -152,6 +156,8 @@ void TForm1::connectHandlers()
     });
     connect(m_matrixWindow, &MatrixWindow::closedByUser, MatrixAction,
         [this] { MatrixAction->setChecked(false); });
+    connect(m_matrixWindow, &MatrixWindow::stepChosen, this,
+        [this](std::size_t index) { guarded([this, index] { goToStep(index); }); });
 }
 
 void TForm1::connectDesktop()
@@ -244,5 +250,6 @@ void TForm1::showMatrices()
                                          .arg(s.View.OriginX)
                                          .arg(s.View.OriginY));
     m_matrixWindow->showMatrices(s.Transformed ? std::optional(s.Matrix) : std::nullopt, s.Product);
+    m_matrixWindow->showJournal(&m_doc->history());
     updateInverseAction();
 }

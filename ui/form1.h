@@ -58,6 +58,8 @@ public:
     void Otr();
     void Undo();
     void Redo();
+    // The state after the step of the matrix window's list at index of the history.
+    void goToStep(std::size_t index);
     void applyTypedMatrix();
     void applyShear();
     void applyRotationAbout();

@@ -189,3 +189,8 @@ void TForm1::Redo()
 {
     showStep(m_doc->redo(*job(kRedoText), clearing()));
 }
+
+void TForm1::goToStep(std::size_t index)
+{
+    showStep(m_doc->goToStep(index, *job(kGoToStepText), clearing()));
+}

@@ -14,6 +14,7 @@ inline const QString kRedrawText = QStringLiteral("Перерисовка…");
 inline const QString kResetText = QStringLiteral("Сброс…");
 inline const QString kUndoText = QStringLiteral("Отмена шага…");
 inline const QString kRedoText = QStringLiteral("Повтор шага…");
+inline const QString kGoToStepText = QStringLiteral("Переход к шагу…");
 
 // A command's field, through the one reader; the error carries the normalised text.
 inline double FieldNumber(const QLineEdit *edit)

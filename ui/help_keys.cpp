@@ -108,6 +108,10 @@ QList<KeySection> KeySections(const QMenuBar &menus)
             {
                 { QStringLiteral("Кнопка закрытия окна"),
                     QStringLiteral("закрывает его и снимает отметку «Вид» / «Матрица»") },
+                { QStringLiteral("Щелчок по строке «Шаги», или ") + Keys({ Qt::Key_Return })
+                        + QStringLiteral(" на ней"),
+                    QStringLiteral("показывает фигуру после этого шага, как столько же отмен или "
+                                   "повторов; отменять и повторять можно и оттуда") },
             } },
         { QStringLiteral("Окно хода долгой команды"),
             {

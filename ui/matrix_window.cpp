@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 #include "product_description.h"
+#include "step_journal_model.h"
 #include "window_placement.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cfloat>
@@ -73,6 +75,34 @@ void Fill(QTableWidget *table, const Matrix &m)
             table->item(r, c)->setText(MatrixEntryText(m[r][c]));
 }
 
+// The steps' list, as wide as a table and a few rows high whatever it holds, so that the window
+// keeps its size; a row too long for it is cut, and its tooltip has it whole.
+QGroupBox *JournalBox(QTreeView *list, int width, QWidget *parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("Шаги"), parent);
+    auto *layout = new QVBoxLayout(box);
+    auto *order = new QLabel(QStringLiteral("p′ = p·M₁·M₂·…·Mₙ: M₁ действует первой"), box);
+    order->setObjectName(QStringLiteral("orderRule"));
+    layout->addWidget(order);
+    // A tree of one column with no roots: its rows are as wide as the list, and a long one is
+    // cut with an ellipsis.
+    list->setRootIsDecorated(false);
+    list->setHeaderHidden(true);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setToolTip(QStringLiteral("Шаги преобразований с открытия или сброса фигуры; выбор "
+                                    "строки показывает фигуру после этого шага"));
+    constexpr int kRowsShown = 5;
+    list->setFixedSize(
+        width, kRowsShown * (list->fontMetrics().height() + 2) + 2 * list->frameWidth());
+    layout->addWidget(list);
+    return box;
+}
+
 } // namespace
 
 QLabel *ConventionLine(QWidget *parent)
@@ -103,6 +133,8 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     , m_latest(MakeTable(m_content))
     , m_product(MakeTable(m_content))
     , m_description(new ProductDescription(m_content))
+    , m_journalModel(new StepJournalModel(this))
+    , m_journal(new QTreeView(m_content))
 {
     setObjectName(QStringLiteral("MatrixWindow"));
     setWindowTitle(QStringLiteral("Матрица"));
@@ -119,7 +151,20 @@ MatrixWindow::MatrixWindow(QWidget *owner)
     tables->addWidget(Captioned(QStringLiteral("Последнее преобразование"), m_latest, m_content));
     tables->addWidget(Captioned(QStringLiteral("Произведение с открытия"), m_product, m_content));
     tables->addWidget(ConventionLine(m_content));
+    m_journal->setObjectName(QStringLiteral("journal"));
+    m_journal->setModel(m_journalModel);
+    QFont bold = m_journal->font();
+    bold.setBold(true);
+    m_journalModel->setMarkFont(bold);
+    tables->addWidget(JournalBox(m_journal, m_latest->width(), m_content));
     tables->addStretch();
+    // A click chooses a row, and so does Return on the row the keys have reached.
+    const auto choose = [this](const QModelIndex &row) {
+        if (row.isValid())
+            emit stepChosen(m_journalModel->historyIndex(row.row()));
+    };
+    connect(m_journal, &QTreeView::clicked, this, choose);
+    connect(m_journal, &QTreeView::activated, this, choose);
     m_scroll->setWidget(m_content);
     m_latest->setObjectName(QStringLiteral("latest"));
     m_product->setObjectName(QStringLiteral("product"));
@@ -138,6 +183,14 @@ void MatrixWindow::showMatrices(const std::optional<TMatrix3> &latest, const TEx
     }
     Fill(m_product, product);
     m_description->showProduct(product);
+}
+
+void MatrixWindow::showJournal(const THistory *history)
+{
+    m_journalModel->follow(history);
+    const int marked = m_journalModel->markedRow();
+    if (marked >= 0)
+        m_journal->scrollTo(m_journalModel->index(marked));
 }
 
 void MatrixWindow::arrange(TMatrixArrangement arrangement)

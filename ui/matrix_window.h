@@ -9,8 +9,11 @@
 class ProductDescription;
 class QBoxLayout;
 class QLabel;
+class QTreeView;
 class QScrollArea;
 class QTableWidget;
+class StepJournalModel;
+class THistory;
 
 // How the window lays out its content: the words beside the tables, or under them where the
 // screen beside the main window is narrow.
@@ -31,6 +34,8 @@ public:
     // latest is the last transform's matrix since the figure was opened or reset; «нет» when
     // there has been none.
     void showMatrices(const std::optional<TMatrix3> &latest, const TExtMatrix3 &product);
+    // The steps «Шаги» lists read anew from history (null: none), after every command.
+    void showJournal(const THistory *history);
     // Beside the owner, covering none of it where the screen has room, in the arrangement that
     // fits, as PlaceBesideOwner places it.
     void placeBeside();
@@ -43,10 +48,14 @@ public:
     QTableWidget *latestTable() const { return m_latest; }
     QTableWidget *productTable() const { return m_product; }
     ProductDescription *description() const { return m_description; }
+    QTreeView *journalList() const { return m_journal; }
+    StepJournalModel *journalModel() const { return m_journalModel; }
 
 signals:
     // The user closed the window.
     void closedByUser();
+    // The user chose the row of the step whose state, at index of the history, is to be shown.
+    void stepChosen(std::size_t historyIndex);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -61,6 +70,8 @@ private:
     QTableWidget *m_latest;
     QTableWidget *m_product;
     ProductDescription *m_description;
+    StepJournalModel *m_journalModel;
+    QTreeView *m_journal;
 };
 
 // The line that says how a point meets a matrix, for every place a matrix is shown or typed.

@@ -56,6 +56,8 @@ QString ShearWords(const TMapKindOf &k)
         .arg(AngleText(k.Angle), Number(k.Factor));
 }
 
+} // namespace
+
 QString KindWords(const TExtMatrix3 &product)
 {
     const TMapKindOf k = KindOfMatrix(product);
@@ -90,6 +92,8 @@ QString KindWords(const TExtMatrix3 &product)
     }
     return QStringLiteral("Общее аффинное преобразование");
 }
+
+namespace {
 
 QString DeterminantWords(const TExtMatrix3 &product)
 {

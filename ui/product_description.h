@@ -17,6 +17,8 @@ struct TProductWords
 };
 
 TProductWords ProductWords(const TExtMatrix3 &product);
+// The kind alone, as ProductWords words it: also a single step's.
+QString KindWords(const TExtMatrix3 &map);
 // The line that states the tolerance the kind is read with.
 QString ToleranceWords();
 

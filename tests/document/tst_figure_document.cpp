@@ -6,6 +6,7 @@
 #include "job.h"
 #include "matrix.h"
 #include "screen_rounding.h"
+#include "step_journal.h"
 #include "view_scale.h"
 
 #include <QFile>
@@ -180,6 +181,9 @@ private slots:
     void trailKeepsOneScale_data();
     void trailKeepsOneScale();
     void undoRedoBringBackEachState();
+    void journalFollowsTheHistory();
+    void goToStepIsThatManyUndos_data();
+    void goToStepIsThatManyUndos();
     void barRuns_data();
     void barRuns();
     void reopenedFileShowsItsLastPoint();
@@ -434,6 +438,7 @@ const std::vector<TNamedCommand> &Commands(const QString &other)
         { "showGrid", [](TFigureDocument &d, TJob &j) { return d.showGrid(false, j, false); } },
         { "undo", [](TFigureDocument &d, TJob &j) { return d.undo(j, false); } },
         { "redo", [](TFigureDocument &d, TJob &j) { return d.redo(j, false); } },
+        { "goToStep", [](TFigureDocument &d, TJob &j) { return d.goToStep(1, j, false); } },
     };
     return commands;
 }
@@ -913,6 +918,141 @@ void TestFigureDocument::undoRedoBringBackEachState()
     QVERIFY(!d.doc.history().canRedo());
     QCOMPARE(d.doc.redo(d.job, false).End, TStepEnd::Unchanged);
     QCOMPARE(d.doc.history().steps(), states.size() - 1);
+}
+
+namespace {
+
+// Started and opened, then transforms with view steps between and after them, the last undone:
+// history indices 1 the open, 2 the first transform, 3 a zoom, 4 a bar's move, 5 the second
+// transform, 6 a drag, 7 the third transform (undone), the drag's state shown.
+void Journeyed(Desk &d, const QString &path)
+{
+    d.opened(path);
+    d.doc.transform(RotationMatrix(0.9), d.job, false);
+    d.doc.zoomAt(QPoint(30, 40), 2, d.job, false);
+    d.doc.moveOrigin(false, 300, d.job, false);
+    d.doc.transform(MultiplyMatrix(ScaleMatrix(0.3, 3), TranslationMatrix(1, 2)), d.job, false);
+    d.doc.beginDrag();
+    d.doc.dragTo(QPoint(-70, 20), d.job, false);
+    d.doc.transform(ReflectionMatrix(1), d.job, false);
+    d.doc.undo(d.job, false);
+}
+
+using TIndices = std::vector<std::size_t>;
+
+} // namespace
+
+// The rows are the open's state and each transform's, up to the next open or reset, undone ones
+// too; the mark is on the latest transform the state shown has had.
+void TestFigureDocument::journalFollowsTheHistory()
+{
+    Desk d;
+    const auto rows = [&] { return JournalOf(d.doc.history()).States; };
+    const auto marked = [&] { return JournalOf(d.doc.history()).Marked; };
+    QVERIFY(rows().empty() && marked() == 0);
+    Journeyed(d, m_figure);
+    QCOMPARE(rows(), (TIndices { 1, 2, 5, 7 }));
+    QCOMPARE(marked(), 2u); // the drag after the second transform is passed over
+    QVERIFY(d.doc.history().at(7).Transformed);
+    QVERIFY(SameBits(d.doc.history().at(7).Matrix, ReflectionMatrix(1)));
+    d.doc.redo(d.job, false);
+    QCOMPARE(marked(), 3u);
+    for (int i = 0; i < 4; ++i)
+        d.doc.undo(d.job, false);
+    QCOMPARE(marked(), 1u); // the zoom's state, after the first transform
+    d.doc.undo(d.job, false);
+    QCOMPARE(marked(), 1u);
+    d.doc.undo(d.job, false);
+    QCOMPARE(marked(), 0u);
+    QCOMPARE(rows(), (TIndices { 1, 2, 5, 7 }));
+
+    // A transform after an undo drops the rows beyond it; a view step adds none.
+    d.doc.redo(d.job, false);
+    d.doc.transform(TranslationMatrix(3, 4), d.job, false);
+    QCOMPARE(rows(), (TIndices { 1, 2, 3 }));
+    QCOMPARE(marked(), 2u);
+    d.doc.zoomAt(QPoint(30, 40), 1, d.job, false);
+    QCOMPARE(rows(), (TIndices { 1, 2, 3 }));
+    QCOMPARE(marked(), 2u);
+
+    // A reset, and an open, start afresh; undone, the rows before come back.
+    d.doc.reset(d.job, false);
+    QCOMPARE(rows(), (TIndices { 5 }));
+    QCOMPARE(marked(), 0u);
+    d.doc.transform(ScaleMatrix(2, 2), d.job, false);
+    d.doc.undo(d.job, false);
+    d.doc.undo(d.job, false);
+    QCOMPARE(rows(), (TIndices { 1, 2, 3 }));
+    QCOMPARE(marked(), 2u);
+    d.doc.open(m_figure, d.job, kDrawLabel, false);
+    QCOMPARE(rows(), (TIndices { 5 }));
+}
+
+void TestFigureDocument::goToStepIsThatManyUndos_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("fromLast"); // from the last state, else from the drag's after an undo
+    QTest::newRow("the open") << 0 << false;
+    QTest::newRow("the first transform") << 1 << false;
+    QTest::newRow("the second, shown already") << 2 << false;
+    QTest::newRow("the third, undone") << 3 << false;
+    QTest::newRow("the open, from the last") << 0 << true;
+    QTest::newRow("the second, from the last") << 2 << true;
+}
+
+// Choosing a row leaves the document, the engine and the history exactly as the undos or redos
+// to its state would, in one step; undo and redo go on from there alike.
+void TestFigureDocument::goToStepIsThatManyUndos()
+{
+    QFETCH(int, row);
+    QFETCH(bool, fromLast);
+    Desk chosen, stepped;
+    for (Desk *d : { &chosen, &stepped }) {
+        Journeyed(*d, m_figure);
+        if (fromLast)
+            d->doc.redo(d->job, false);
+        d->doc.showGrid(true, d->job, false);
+        d->doc.chooseListed(2);
+    }
+    const std::size_t from = chosen.doc.history().index();
+    const std::size_t to = JournalOf(chosen.doc.history()).States.at(std::size_t(row));
+    int parts = 0;
+    TImmediateJob counting;
+    counting.started = [&](std::atomic<bool> &) { ++parts; };
+    const TStepResult r = chosen.doc.goToStep(to, counting, false);
+    QCOMPARE(r.End, to == from ? TStepEnd::Unchanged : TStepEnd::Shown);
+    QCOMPARE(parts, to == from ? 0 : 1);
+    for (std::size_t i = from; i != to; i += to > from ? 1 : -1)
+        QCOMPARE((to > from ? stepped.doc.redo(stepped.job, false)
+                            : stepped.doc.undo(stepped.job, false))
+                     .End,
+            TStepEnd::Shown);
+
+    const auto same = [&] {
+        QCOMPARE(chosen.doc.history().index(), stepped.doc.history().index());
+        QCOMPARE(
+            Difference(LookOf(chosen.doc.history()), LookOf(stepped.doc.history())), QString());
+        QCOMPARE(Difference(chosen.doc.state(), stepped.doc.state()), QString());
+        QVERIFY(SameBits(chosen.doc.engine().Points, stepped.doc.engine().Points));
+        QVERIFY(SameBits(chosen.doc.engine().Matrix, stepped.doc.engine().Matrix));
+        QCOMPARE(chosen.doc.engine().OriginX, stepped.doc.engine().OriginX);
+        QCOMPARE(chosen.doc.engine().ScalePower, stepped.doc.engine().ScalePower);
+    };
+    same();
+    if (to != from) {
+        // The history's own state, but for the grid and the list's place, which no step holds.
+        TWindowState held = chosen.doc.history().at(to);
+        held.View.Grid = true;
+        held.ListRow = 0;
+        QCOMPARE(Difference(chosen.doc.state(), held), QString());
+        QVERIFY(r.ListRefilled);
+    }
+    for (Desk *d : { &chosen, &stepped })
+        d->doc.undo(d->job, false);
+    same();
+    for (Desk *d : { &chosen, &stepped })
+        d->doc.redo(d->job, false);
+    same();
 }
 
 void TestFigureDocument::barRuns_data()

@@ -1,6 +1,7 @@
 // The history on its own: what a budget of bytes keeps of whole states that share their figures.
 #include "../test_support.h"
 #include "history.h"
+#include "step_journal.h"
 
 #include <QTest>
 
@@ -16,6 +17,7 @@ class TestHistory : public QObject
 private slots:
     void stateThatExactlyFitsIsKept_data();
     void stateThatExactlyFitsIsKept();
+    void jumpKeepsEveryStateAndKind();
 };
 
 void TestHistory::stateThatExactlyFitsIsKept_data()
@@ -65,6 +67,40 @@ void TestHistory::stateThatExactlyFitsIsKept()
     history.setBudget(held);
     QCOMPARE(history.steps(), std::size_t(kept - 1));
     QCOMPARE(history.bytes(), held);
+}
+
+// A jump shows a held state and keeps them all, each with its step's kind, also once the oldest
+// have gone; the journal then starts at the oldest state held.
+void TestHistory::jumpKeepsEveryStateAndKind()
+{
+    THistory history(3 * THistory::kStateBytes);
+    int changes = 0;
+    history.setOnChange([&] { ++changes; });
+    const TStepKind kinds[]
+        = { TStepKind::Rebuild, TStepKind::Figure, TStepKind::View, TStepKind::Figure };
+    for (int i = 0; i < 4; ++i) {
+        TWindowState s;
+        s.ListRow = i;
+        history.record(kinds[i], s);
+    }
+    QCOMPARE(history.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCOMPARE(history.kindAt(i), kinds[i + 1]);
+        QCOMPARE(history.at(i).ListRow, int(i) + 1);
+    }
+    QCOMPARE(JournalOf(history).States, (std::vector<std::size_t> { 0, 2 }));
+    QCOMPARE(JournalOf(history).Marked, 1u);
+
+    changes = 0;
+    QVERIFY(!history.jumpTo(3));
+    QCOMPARE(history.index(), 2u);
+    QCOMPARE(changes, 0);
+    QCOMPARE(history.jumpTo(0), &history.at(0));
+    QCOMPARE(changes, 1);
+    QVERIFY(!history.canUndo() && history.canRedo());
+    QCOMPARE(JournalOf(history).Marked, 0u);
+    QCOMPARE(history.redo(), &history.at(1));
+    QCOMPARE(history.size(), 3u);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

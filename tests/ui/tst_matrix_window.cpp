@@ -3,6 +3,7 @@
 // tst_window_placement).
 #include "form_harness.h"
 #include "matrix_window.h"
+#include "step_journal_model.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include <cfloat>
 #include <cmath>
@@ -69,6 +71,7 @@ class TestMatrixWindow : public QObject
 private slots:
     void productAgainstUnitRows();
     void resetAndOpenStartAgain();
+    void journalOfSteps();
     void rotationTexts_data();
     void rotationTexts();
     void entriesBeyondDoubles();
@@ -176,6 +179,93 @@ void TestMatrixWindow::resetAndOpenStartAgain()
     // The convention, under the tables.
     const auto *line = f.matrixWindow()->findChild<QLabel *>(QStringLiteral("convention"));
     QVERIFY(line && line->text().contains(QStringLiteral("[x y 1] · M")));
+}
+
+namespace {
+
+QStringList Rows(const StepJournalModel *model)
+{
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows << model->index(r).data().toString();
+    return rows;
+}
+
+} // namespace
+
+// «Шаги»: a row a transform in the kind's words and the step's own matrix, the view's steps left
+// out; a click shows that step's state as the undos to it would, and the mark follows.
+void TestMatrixWindow::journalOfSteps()
+{
+    FormHarness h;
+    TForm1 &f = *h.form;
+    MatrixWindow *w = f.matrixWindow();
+    const StepJournalModel *model = w->journalModel();
+    f.show();
+    f.MatrixAction->setChecked(true);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto *order = w->findChild<QLabel *>(QStringLiteral("orderRule"));
+    QVERIFY(order);
+    QCOMPARE(order->text(), QStringLiteral("p′ = p·M₁·M₂·…·Mₙ: M₁ действует первой"));
+
+    h.open("2\n1;2\n-3;0.5\n");
+    QCOMPARE(Rows(model), QStringList { "Открытая фигура" });
+    QCOMPARE(model->markedRow(), 0);
+    f.Button1->click(); // by (20; 20)
+    const TRealPix moved = f.document().state().Points;
+    f.ZoomInAction->trigger();
+    f.Edit9->setText(QStringLiteral("1.5707963267948966"));
+    f.Button8->click();
+    f.ComboBox1->setCurrentIndex(0);
+    f.Button3->click();
+    QCOMPARE(h.errors, QStringList());
+    const QStringList rows = Rows(model);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[1], QStringLiteral("1. Перенос на (20; 20): [1 0; 0 1; 20 20]"));
+    QVERIFY2(rows[2].startsWith(QStringLiteral("2. Поворот на 90° (1.5707963267949 рад) вокруг "
+                                               "начала координат: [6.12323399573677E-17 1; -1 ")),
+        qPrintable(rows[2]));
+    QVERIFY2(rows[3].startsWith(QStringLiteral("3. Отражение относительно прямой под углом ")),
+        qPrintable(rows[3]));
+    QCOMPARE(model->index(1).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("1. Перенос на (20; 20)\n[1 0; 0 1; 20 20]"));
+    QCOMPARE(model->markedRow(), 3);
+    QVERIFY(model->index(3).data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!model->index(2).data(Qt::FontRole).isValid());
+    f.UndoAction->trigger();
+    QCOMPARE(model->markedRow(), 2);
+
+    // A click on the first transform: the state right after it, before the zoom, as three undos
+    // would leave it, in one step.
+    QTreeView *list = w->journalList();
+    const QRect first = list->visualRect(model->index(1));
+    QVERIFY(list->viewport()->rect().contains(first));
+    const std::size_t steps = f.document().history().steps();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(model->markedRow(), 1);
+    QCOMPARE(f.document().history().index(), 2u);
+    QVERIFY(SameBits(f.document().state().Points, moved));
+    QCOMPARE(f.document().state().View.ScalePower, 0);
+    QCOMPARE(f.document().history().steps(), steps);
+    QStringList translation { "1", "0", "0", "0", "1", "0", "20", "20", "1" };
+    QCOMPARE(Texts(w->latestTable()), translation);
+    QVERIFY(f.UndoAction->isEnabled() && f.RedoAction->isEnabled());
+    QCOMPARE(Rows(model), rows);
+
+    // A transform from there drops the rows beyond; a reset starts afresh.
+    f.Button1->click();
+    QCOMPARE(Rows(model).size(), 3);
+    QCOMPARE(Rows(model)[2], QStringLiteral("2. Перенос на (20; 20): [1 0; 0 1; 20 20]"));
+    QCOMPARE(model->markedRow(), 2);
+    // Return on the row the keys have reached chooses it too.
+    list->setCurrentIndex(model->index(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(model->markedRow(), 0);
+    QVERIFY(SameBits(f.document().state().Points, f.document().state().Snapshot));
+    QVERIFY(f.RedoAction->isEnabled());
+    f.Button2->click();
+    QCOMPARE(Rows(model), QStringList { "Открытая фигура" });
+    QCOMPARE(h.errors, QStringList());
 }
 
 void TestMatrixWindow::rotationTexts_data()

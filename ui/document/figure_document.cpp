@@ -327,21 +327,29 @@ TStepResult TFigureDocument::showGrid(bool on, TJob &job, bool clear)
 
 TStepResult TFigureDocument::undo(TJob &job, bool clear)
 {
-    return stepHistory(true, job, clear);
+    return m_history.canUndo() ? stepHistory(m_history.index() - 1, job, clear) : TStepResult {};
 }
 
 TStepResult TFigureDocument::redo(TJob &job, bool clear)
 {
-    return stepHistory(false, job, clear);
+    return m_history.canRedo() ? stepHistory(m_history.index() + 1, job, clear) : TStepResult {};
 }
 
-TStepResult TFigureDocument::stepHistory(bool back, TJob &job, bool clear)
+TStepResult TFigureDocument::goToStep(std::size_t index, TJob &job, bool clear)
 {
-    const TWindowState *to = back ? m_history.undo() : m_history.redo();
+    if (!m_history.current() || index == m_history.index())
+        return {};
+    return stepHistory(index, job, clear);
+}
+
+TStepResult TFigureDocument::stepHistory(std::size_t index, TJob &job, bool clear)
+{
+    const std::size_t from = m_history.index();
+    const TWindowState *to = m_history.jumpTo(index);
     if (!to)
         return {};
     // Until the state is in place, a failure or a cancel puts the history back as it was.
-    auto stay = qScopeGuard([&] { back ? m_history.redo() : m_history.undo(); });
+    auto stay = qScopeGuard([&] { m_history.jumpTo(from); });
     TWindowState next = *to;
     // The grid and the file opened are no part of a step; the list starts again.
     next.View.Grid = m_state.View.Grid;

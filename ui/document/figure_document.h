@@ -105,6 +105,9 @@ public:
     // The state before the latest step, or after the step undone last.
     TStepResult undo(TJob &job, bool clear);
     TStepResult redo(TJob &job, bool clear);
+    // The state at index of the history, in one step of the runner: as that many undos or
+    // redos would leave the figure and the history, which can undo and redo from there.
+    TStepResult goToStep(std::size_t index, TJob &job, bool clear);
 
     // The surface pixel of the point at row of the point list, as the figure stands now; none
     // for a row out of the figure or a point off the mapping. The row is the list's place.
@@ -119,7 +122,7 @@ private:
         bool transform = false, std::optional<TShownFigure> projected = std::nullopt);
     // A view command's next state: nothing to draw when it is the view shown.
     TStepResult showView(const TViewPlace &place, TStepKind kind, TJob &job, bool clear);
-    TStepResult stepHistory(bool back, TJob &job, bool clear);
+    TStepResult stepHistory(std::size_t index, TJob &job, bool clear);
     // The view rebuild: snapshot becomes the figure and the one «Сброс» brings back, the product
     // starts again, the bars are laid out and centred (their moves drawn as a user's, with
     // clear), the list starts from its first row, and the figure is drawn clearing. One step,

@@ -31,9 +31,10 @@ std::uint64_t THistory::newBytes(const TWindowState &s, const TWindowState *befo
 
 void THistory::dropOldest()
 {
-    m_bytes -= newBytes(m_states[0], nullptr);
+    m_bytes -= newBytes(m_states[0].State, nullptr);
     if (m_states.size() > 1)
-        m_bytes += newBytes(m_states[1], nullptr) - newBytes(m_states[1], &m_states[0]);
+        m_bytes += newBytes(m_states[1].State, nullptr)
+            - newBytes(m_states[1].State, &m_states[0].State);
     m_states.pop_front();
     if (m_index > 0)
         --m_index;
@@ -42,7 +43,7 @@ void THistory::dropOldest()
 void THistory::dropNewest()
 {
     const std::size_t last = m_states.size() - 1;
-    m_bytes -= newBytes(m_states[last], last ? &m_states[last - 1] : nullptr);
+    m_bytes -= newBytes(m_states[last].State, last ? &m_states[last - 1].State : nullptr);
     m_states.pop_back();
     if (m_index >= m_states.size() && m_index > 0)
         --m_index;
@@ -77,7 +78,7 @@ void THistory::setBudget(std::uint64_t budget)
 
 const TWindowState *THistory::current() const
 {
-    return m_states.empty() ? nullptr : &m_states[m_index];
+    return m_states.empty() ? nullptr : &m_states[m_index].State;
 }
 
 void THistory::record(TStepKind kind, const TWindowState &state)
@@ -103,7 +104,7 @@ void THistory::record(TStepKind kind, const TWindowState &state)
         return;
     }
     try {
-        m_states.push_back(state);
+        m_states.push_back({ state, kind });
     } catch (...) {
         clear();
         changed();
@@ -118,22 +119,22 @@ void THistory::record(TStepKind kind, const TWindowState &state)
 
 const TWindowState *THistory::undo()
 {
-    if (!canUndo())
-        return nullptr;
-    --m_index;
-    m_run = false;
-    changed();
-    return &m_states[m_index];
+    return canUndo() ? jumpTo(m_index - 1) : nullptr;
 }
 
 const TWindowState *THistory::redo()
 {
-    if (!canRedo())
+    return canRedo() ? jumpTo(m_index + 1) : nullptr;
+}
+
+const TWindowState *THistory::jumpTo(std::size_t index)
+{
+    if (index >= m_states.size())
         return nullptr;
-    ++m_index;
+    m_index = index;
     m_run = false;
     changed();
-    return &m_states[m_index];
+    return &m_states[m_index].State;
 }
 
 void THistory::changed()

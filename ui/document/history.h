@@ -54,9 +54,19 @@ public:
     // before stays in the history.
     const TWindowState *undo();
     const TWindowState *redo();
+    // The state at index to show instead of the current one, as that many undos or redos would
+    // leave the history; null when there is none.
+    const TWindowState *jumpTo(std::size_t index);
     // The state the window shows now; null when there is no history.
     const TWindowState *current() const;
     std::size_t steps() const { return m_states.empty() ? 0 : m_states.size() - 1; }
+
+    // The states held, the oldest first, and the one shown: read in place, never copied.
+    std::size_t size() const { return m_states.size(); }
+    std::size_t index() const { return m_index; }
+    const TWindowState &at(std::size_t index) const { return m_states[index].State; }
+    // The kind of the step that left the state at index; the oldest state's step may be gone.
+    TStepKind kindAt(std::size_t index) const { return m_states[index].Kind; }
 
     // Called after every change of canUndo or canRedo (or of anything else).
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
@@ -71,7 +81,13 @@ private:
     void trim();
     void changed();
 
-    std::deque<TWindowState> m_states;
+    struct TRecorded
+    {
+        TWindowState State;
+        TStepKind Kind;
+    };
+
+    std::deque<TRecorded> m_states;
     std::size_t m_index = 0;
     std::uint64_t m_budget;
     std::uint64_t m_bytes = 0;
