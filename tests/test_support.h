@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -167,4 +168,12 @@ inline char *toString(const TMatrix3 &m)
     std::snprintf(buf, sizeof buf, "[%.17g %.17g %.17g; %.17g %.17g %.17g; %.17g %.17g %.17g]",
         m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
     return qstrdup(buf);
+}
+
+// The same texts for a failure message of one's own (QVERIFY2).
+template <typename T>
+QByteArray Text(const T &value)
+{
+    const std::unique_ptr<char[]> s(toString(value));
+    return s.get();
 }

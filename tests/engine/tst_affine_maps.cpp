@@ -67,24 +67,6 @@ TRealPoint Mapped(const TMatrix3 &m, TRealPoint p)
     return e.Points[0];
 }
 
-QByteArray Text(const TMatrix3 &m)
-{
-    const std::unique_ptr<char[]> s(toString(m));
-    return s.get();
-}
-
-QByteArray Text(const TRealPix &p)
-{
-    const std::unique_ptr<char[]> s(toString(p));
-    return s.get();
-}
-
-QByteArray Text(TRealPoint p)
-{
-    const std::unique_ptr<char[]> s(toString(p));
-    return s.get();
-}
-
 int64_t UlpsApart(double a, double b)
 {
     if (a == b)

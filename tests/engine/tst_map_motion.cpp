@@ -29,18 +29,6 @@ TMatrix3 Turn(double degrees, TRealPoint c = { 0, 0 })
     return RotationAbout(TurnOf(degrees, TAngleUnit::Degrees), c);
 }
 
-QByteArray Text(const TMatrix3 &m)
-{
-    const std::unique_ptr<char[]> s(toString(m));
-    return s.get();
-}
-
-QByteArray Text(TRealPoint p)
-{
-    const std::unique_ptr<char[]> s(toString(p));
-    return s.get();
-}
-
 bool AllFinite(const TMatrix3 &m)
 {
     for (const auto &row : m)
