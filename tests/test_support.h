@@ -177,3 +177,13 @@ QByteArray Text(const T &value)
     const std::unique_ptr<char[]> s(toString(value));
     return s.get();
 }
+
+// Both matrices bit for bit, both shown when they differ.
+#define COMPARE_MATRIX(actual, expected)                                                           \
+    do {                                                                                           \
+        const TMatrix3 a_ = (actual);                                                              \
+        const TMatrix3 e_ = (expected);                                                            \
+        QVERIFY2(SameBits(a_, e_), "got " + Text(a_) + ", expected " + Text(e_));                  \
+    } while (false)
+
+Q_DECLARE_METATYPE(TMatrix3)

@@ -133,7 +133,6 @@ const TRealPix kFigurePoints { { 10, 20 }, { -30.5, 40.25 }, { 0.1, -0.2 }, { 10
 
 } // namespace
 
-Q_DECLARE_METATYPE(TMatrix3)
 
 char *toString(const TView &v)
 {

@@ -78,14 +78,6 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 
 } // namespace
 
-#define COMPARE_MATRIX(actual, expected)                                                           \
-    do {                                                                                           \
-        const TMatrix3 a_ = (actual);                                                              \
-        const TMatrix3 e_ = (expected);                                                            \
-        QVERIFY2(SameBits(a_, e_), "got " + Text(a_) + ", expected " + Text(e_));                  \
-    } while (false)
-
-Q_DECLARE_METATYPE(TMatrix3)
 Q_DECLARE_METATYPE(TAngleUnit)
 Q_DECLARE_METATYPE(std::function<TMatrix3()>)
 

@@ -69,14 +69,6 @@ std::array<TRealPoint, 4> Square(TRealPoint c)
 
 } // namespace
 
-#define COMPARE_MATRIX(actual, expected)                                                           \
-    do {                                                                                           \
-        const TMatrix3 a_ = (actual);                                                              \
-        const TMatrix3 e_ = (expected);                                                            \
-        QVERIFY2(SameBits(a_, e_), "got " + Text(a_) + ", expected " + Text(e_));                  \
-    } while (false)
-
-Q_DECLARE_METATYPE(TMatrix3)
 
 class TestMapMotion : public QObject
 {

@@ -112,7 +112,6 @@ bool matrixNear(const TMatrix3 &actual, const TMatrix3 &expected, double tol)
     } while (false)
 
 Q_DECLARE_METATYPE(TRealPix)
-Q_DECLARE_METATYPE(TMatrix3)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Steps)
 

@@ -189,7 +189,6 @@ const TRealPoint kSquareCentre { 50, 50 };
 
 Q_DECLARE_METATYPE(Run)
 Q_DECLARE_METATYPE(Runs)
-Q_DECLARE_METATYPE(TMatrix3)
 
 class TestAffineCommands : public QObject
 {
