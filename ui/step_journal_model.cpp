@@ -37,7 +37,7 @@ QString StepJournalModel::rowText(int row, bool wrapped) const
     const auto entry = [&m](int r, int c) { return MatrixEntryText(m[r][c]); };
     return QStringLiteral("%1. %2%3[%4 %5; %6 %7; %8 %9]")
         .arg(row)
-        .arg(KindWords(MultiplyMatrix(ExtIdentityMatrix(), m)))
+        .arg(KindWords(WidenedMatrix(m)))
         .arg(wrapped ? QStringLiteral("\n") : QStringLiteral(": "))
         .arg(entry(0, 0), entry(0, 1), entry(1, 0), entry(1, 1), entry(2, 0), entry(2, 1));
 }

@@ -157,8 +157,9 @@ void TForm1::showViewStep(const TStepResult &result)
 {
     // Said after the step's caption, and also when its draw failed.
     const auto note = qScopeGuard([this, &result] {
-        if (result.OriginLimit || result.ScaleLimit) {
-            ScaleText->setText(result.OriginLimit ? kOriginLimitText : kScaleLimitText);
+        if (result.Limit != TViewLimit::None) {
+            ScaleText->setText(
+                result.Limit == TViewLimit::Origin ? kOriginLimitText : kScaleLimitText);
             m_scaleNote->start();
         }
     });

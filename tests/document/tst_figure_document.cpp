@@ -133,7 +133,6 @@ const TRealPix kFigurePoints { { 10, 20 }, { -30.5, 40.25 }, { 0.1, -0.2 }, { 10
 
 } // namespace
 
-
 char *toString(const TView &v)
 {
     return qstrdup(QStringLiteral("scale 2^%1, origin (%2, %3), x %4..%5, y %6..%7, grid %8")
@@ -726,7 +725,7 @@ void TestFigureDocument::viewStopsWhereTheOriginEnds()
     // times are not.
     TStepResult r = d.doc.zoomAt(QPoint(0, 0), 30, d.job, false);
     QCOMPARE(r.End, TStepEnd::Shown);
-    QVERIFY(r.OriginLimit);
+    QCOMPARE(r.Limit, TViewLimit::Origin);
     QCOMPARE(d.doc.state().View,
         (TView { 23, 212 << 23, 207 << 23, 0, 212 << 23, 0, 207 << 23, false }));
     TScreenPoint at;
@@ -740,7 +739,7 @@ void TestFigureDocument::viewStopsWhereTheOriginEnds()
     for (const QPoint pixel : { QPoint(0, 0), QPoint(424, 414) }) {
         r = d.doc.zoomAt(pixel, 1, d.job, false);
         QCOMPARE(r.End, TStepEnd::Unchanged);
-        QVERIFY(r.OriginLimit);
+        QCOMPARE(r.Limit, TViewLimit::Origin);
         QCOMPARE(Difference(d.doc.state(), held), QString());
         QCOMPARE(Difference(LookOf(d.doc.history()), look), QString());
         QCOMPARE(d.surface, picture);
@@ -748,7 +747,7 @@ void TestFigureDocument::viewStopsWhereTheOriginEnds()
     // Out, the origin only comes nearer: never held back.
     r = d.doc.zoomAt(QPoint(0, 0), -1, d.job, false);
     QCOMPARE(r.End, TStepEnd::Shown);
-    QVERIFY(!r.OriginLimit);
+    QVERIFY(r.Limit != TViewLimit::Origin);
     QCOMPARE(d.doc.state().View.OriginX, 212 << 22);
     d.doc.undo(d.job, false);
     QCOMPARE(Difference(d.doc.state(), held), QString());
@@ -756,11 +755,11 @@ void TestFigureDocument::viewStopsWhereTheOriginEnds()
     d.doc.beginDrag();
     r = d.doc.dragTo(QPoint(400000000, 500000000), d.job, false);
     QCOMPARE(r.End, TStepEnd::Shown);
-    QVERIFY(r.OriginLimit);
+    QCOMPARE(r.Limit, TViewLimit::Origin);
     QCOMPARE(d.doc.state().View,
         (TView { 23, INT32_MAX, INT32_MAX, 0, INT32_MAX, 0, INT32_MAX, false }));
     r = d.doc.dragTo(QPoint(-10, 5), d.job, false);
-    QVERIFY(!r.OriginLimit);
+    QVERIFY(r.Limit != TViewLimit::Origin);
     QCOMPARE(d.doc.state().View.OriginX, (212 << 23) - 10);
     QCOMPARE(d.doc.state().View.OriginY, (207 << 23) + 5);
     QCOMPARE(d.doc.history().steps(), steps + 2);
@@ -791,7 +790,7 @@ void TestFigureDocument::fitHeldByTheOrigin()
     const THistoryLook look = LookOf(d.doc.history());
     const QImage picture = d.surface.copy();
     const TStepResult r = d.doc.fit(kArea, d.job, false);
-    QCOMPARE(r.OriginLimit, !shown);
+    QCOMPARE(r.Limit == TViewLimit::Origin, !shown);
     if (!shown) {
         QCOMPARE(r.End, TStepEnd::Unchanged);
         QCOMPARE(Difference(d.doc.state(), before), QString());

@@ -307,7 +307,7 @@ void TestAffineCommands::eachCommand_data()
     QTest::newRow("reflection through two points")
         << ReflectionThrough("1", "2", "4", "6") << ::ReflectionThrough({ 1, 2 }, { 4, 6 }) << true;
     QTest::newRow("inverse") << Inverse()
-                             << InverseMatrix(MultiplyMatrix(ExtIdentityMatrix(), shear)) << true;
+                             << InverseMatrix(WidenedMatrix(shear)) << true;
 }
 
 // After a shear, each command: its one matrix on every point, one step, the product times it,

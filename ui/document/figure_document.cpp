@@ -274,8 +274,10 @@ TStepResult TFigureDocument::zoomAt(QPoint pixel, int steps, TJob &job, bool cle
         place = { k, *x, *y };
     }
     TStepResult result = showView(place, TStepKind::View, job, clear);
-    result.OriginLimit = limited;
-    result.ScaleLimit = !limited && int64_t { from } + steps != to;
+    if (limited)
+        result.Limit = TViewLimit::Origin;
+    else if (int64_t { from } + steps != to)
+        result.Limit = TViewLimit::Scale;
     return result;
 }
 
@@ -292,7 +294,7 @@ TStepResult TFigureDocument::fit(QSize visible, TJob &job, bool clear)
         = FitView(m_state.Points.Box(), visible.width(), visible.height());
     if (!place) {
         TStepResult refused;
-        refused.OriginLimit = true;
+        refused.Limit = TViewLimit::Origin;
         return refused;
     }
     return showView(*place, TStepKind::View, job, clear);
@@ -314,7 +316,8 @@ TStepResult TFigureDocument::dragTo(QPoint total, TJob &job, bool clear)
     };
     TStepResult result
         = showView({ m_state.View.ScalePower, held(x), held(y) }, TStepKind::Drag, job, clear);
-    result.OriginLimit = !HoldsOrigin(x) || !HoldsOrigin(y);
+    if (!HoldsOrigin(x) || !HoldsOrigin(y))
+        result.Limit = TViewLimit::Origin;
     return result;
 }
 

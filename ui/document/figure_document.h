@@ -19,6 +19,10 @@
 class TJob;
 struct TViewPlace;
 
+// Where a view command was held back, wholly or in part: at an origin beyond the 32 bits the view
+// holds, or at the end of its scales.
+enum class TViewLimit { None, Origin, Scale };
+
 // How a command's step ended: its state drawn and made the document's, left as it was by a
 // cancel, or not needed (the view asked for is the one shown).
 enum class TStepEnd { Shown, Cancelled, Unchanged };
@@ -35,11 +39,8 @@ struct TStepResult
     bool ListRefilled = false;
     // The open command's: how the file was read.
     std::optional<TLoadOutcome> Loaded;
-    // A view command held back, wholly or in part: what it asked for would need an origin
-    // beyond the 32 bits the view holds.
-    bool OriginLimit = false;
-    // A zoom asked for beyond the scales the view has, which stops at the last of them.
-    bool ScaleLimit = false;
+    // A view command's: what held it back.
+    TViewLimit Limit = TViewLimit::None;
 };
 
 // The work the window shows, without the window: the figure as it stands and as opened, the
